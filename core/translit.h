@@ -1,0 +1,54 @@
+// The per-byte rule: each Cyrillic letter of code page 1251 becomes the
+// effective text of its entry; every other byte passes unchanged.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/assignment_table.h"
+
+namespace vedomix {
+
+// Prepared once per table: a 256-entry expansion table, so the inner loop does
+// one load, one 4-byte store and one add per input byte.
+class ByteTransliterator {
+public:
+    explicit ByteTransliterator(const AssignmentTable& table);
+
+    // Room the output of n input bytes may need (the loop stores 4 bytes at a time).
+    static constexpr std::size_t MaxOutputSize(std::size_t n) { return 3 * n + 1; }
+
+    // Writes the translation of in[0..n) to out, which must hold
+    // MaxOutputSize(n) bytes; returns the number of bytes written.
+    std::size_t Translate(const unsigned char* in, std::size_t n, unsigned char* out) const;
+
+    std::string Translate(std::string_view in) const;
+
+private:
+    std::array<std::uint32_t, 256> bytes_{};
+    std::array<std::uint8_t, 256> lengths_{};
+};
+
+// The same rule on UTF-16 text: a character that code page 1251 lacks passes
+// unchanged, so no character is ever lost. For text that fits 1251 this equals
+// encoding, the byte rule and decoding.
+class UnicodeTransliterator {
+public:
+    explicit UnicodeTransliterator(const AssignmentTable& table);
+
+    static constexpr std::size_t MaxOutputSize(std::size_t n) { return 3 * n + 1; }
+    std::size_t Translate(const char16_t* in, std::size_t n, char16_t* out) const;
+    std::u16string Translate(std::u16string_view in) const;
+
+private:
+    // The letters live in U+0400..U+045F; everything outside passes as it is.
+    static constexpr char16_t kFirst = 0x0400;
+    static constexpr std::size_t kCount = 0x60;
+    std::array<std::uint64_t, kCount> chars_{};
+    std::array<std::uint8_t, kCount> lengths_{};
+};
+
+}  // namespace vedomix

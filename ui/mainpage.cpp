@@ -1,0 +1,546 @@
+// The main window: its components, the command map, the message route of the
+// notification-area icon, the caption, enabling, and closing.
+#include "ui/mainpage.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QScreen>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "core/codepage.h"
+#include "core/errors.h"
+#include "core/fileio.h"
+#include "platform/notifyicon.h"
+#include "platform/tempdir.h"
+#include "platform/traymessage.h"
+#include "ui/command.h"
+
+namespace vedomix {
+
+TfmMainPage* fmMainPage = nullptr;
+const QString TitlePrefix = QStringLiteral("Vedomix Translator - ");
+QString FileName;
+QString TempInPath;
+QString TempOutPath;
+bool UndoShowsSource = true;
+bool TrayToggle = false;
+bool TempFilesUtf8 = false;
+
+TfmMainPage::TfmMainPage(QWidget* parent) : QMainWindow(parent) {
+    fmMainPage = this;
+    CreateComponents();
+    for (auto& entry : Assignment) {
+        entry = Replacement{};
+    }
+    LoadSettings();
+    FileName = kUntitled;
+    UndoShowsSource = true;
+    TrayToggle = false;
+    trayIcon_ = std::make_unique<platform::NotifyIcon>(this);
+    UpdateTrayIcon(platform::NIM_MODIFY);
+}
+
+TfmMainPage::~TfmMainPage() {
+    FormDestroy();
+    if (fmMainPage == this) {
+        fmMainPage = nullptr;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Components
+
+void TfmMainPage::CreateComponents() {
+    setObjectName(QStringLiteral("fmMainPage"));
+    setWindowTitle(TitlePrefix + kUntitled);
+    setWindowIcon(QIcon(QStringLiteral(":/icons/vedomix.svg")));
+
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    auto* layout = new QVBoxLayout(client);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    pnActions = new QFrame(client);
+    pnActions->setObjectName(QStringLiteral("pnActions"));
+    pnActions->setFixedHeight(29);
+    pnActions->setFrameShape(QFrame::Panel);
+    pnActions->setFrameShadow(QFrame::Raised);
+    pnActions->setLineWidth(1);
+    pnActions->setContextMenuPolicy(Qt::CustomContextMenu);
+    layout->addWidget(pnActions);
+
+    reOutput = new QPlainTextEdit(client);
+    reOutput->setObjectName(QStringLiteral("reOutput"));
+    QFont font(QStringLiteral("Courier New"));
+    font.setStyleHint(QFont::TypeWriter);
+    font.setPixelSize(13);
+    reOutput->setFont(font);
+    reOutput->document()->setDefaultFont(font);
+    {
+        QTextCharFormat format;
+        format.setProperty(CharSetProperty, RussianCharSet);
+        QTextCursor cursor(reOutput->document());
+        cursor.setBlockCharFormat(format);
+        reOutput->mergeCurrentCharFormat(format);
+    }
+    reOutput->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    reOutput->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    reOutput->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    reOutput->setTabChangesFocus(false);
+    reOutput->setContextMenuPolicy(Qt::CustomContextMenu);
+    reOutput->installEventFilter(this);
+    layout->addWidget(reOutput, 1);
+    setCentralWidget(client);
+    setFocusProxy(reOutput);
+    reOutput->setFocus();
+
+    CreateMenus();
+    CreateToolbar();
+    CreateDialogs();
+
+    connect(reOutput, &QPlainTextEdit::textChanged, this, [this] { RunCommand([this] { reOutputChange(); }); });
+    connect(reOutput, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        RunCommand([this] { pmEditPopup(); });
+        pmEdit->popup(reOutput->viewport()->mapToGlobal(at));
+    });
+    connect(pnActions, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { pmActionsExist->popup(pnActions->mapToGlobal(at)); });
+
+    resize(496, 354 + menuBar()->sizeHint().height());
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+QAction* TfmMainPage::NewAction(const char* name, const QString& caption,
+                                void (TfmMainPage::*handler)()) {
+    auto* action = new QAction(caption, this);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setIconVisibleInMenu(false);
+    if (handler != nullptr) {
+        connect(action, &QAction::triggered, this,
+                [this, handler] { RunCommand([this, handler] { (this->*handler)(); }); });
+    }
+    return action;
+}
+
+void TfmMainPage::CreateMenus() {
+    auto separator = [this](QMenu* menu, const char* name) {
+        QAction* s = menu->addSeparator();
+        s->setObjectName(QString::fromLatin1(name));
+        s->setParent(this);
+    };
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu1"));
+
+    File1 = bar->addMenu(QStringLiteral("&Файл"));
+    File1->setObjectName(QStringLiteral("File1"));
+    New1 = NewAction("New1", QStringLiteral("Созд&ать"), &TfmMainPage::New1Click);
+    New1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    Open1 = NewAction("Open1", QStringLiteral("&Открыть..."), &TfmMainPage::Open1Click);
+    Open1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    Save1 = NewAction("Save1", QStringLiteral("&Сохранить"), &TfmMainPage::Save1Click);
+    Save1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    SaveAs1 = NewAction("SaveAs1", QStringLiteral("Сохранить &как..."), &TfmMainPage::SaveAs1Click);
+    Print1 = NewAction("Print1", QStringLiteral("&Печать..."), &TfmMainPage::Print1Click);
+    Print1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    N10 = NewAction("N10", QStringLiteral("&Фоновый режим"), &TfmMainPage::sbTaskBarClick);
+    Exit1 = NewAction("Exit1", QStringLiteral("В&ыход"), &TfmMainPage::Exit1Click);
+    File1->addAction(New1);
+    File1->addAction(Open1);
+    File1->addAction(Save1);
+    File1->addAction(SaveAs1);
+    separator(File1, "N2");
+    File1->addAction(Print1);
+    separator(File1, "N1");
+    File1->addAction(N10);
+    File1->addAction(Exit1);
+
+    Edit1 = bar->addMenu(QStringLiteral("&Правка"));
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    connect(Edit1, &QMenu::aboutToShow, this, [this] { RunCommand([this] { pmEditPopup(); }); });
+    // These five shortcuts are carried out by HandleEditShortcut, after the
+    // enabling rule has run; the actions only show them.
+    auto editShortcut = [](QAction* action, QKeySequence keys) {
+        action->setShortcut(keys);
+        action->setShortcutContext(Qt::WidgetShortcut);
+    };
+    miUndomm = NewAction("miUndomm", QStringLiteral("&Отменить"), &TfmMainPage::miUndoClick);
+    editShortcut(miUndomm, QKeySequence(Qt::CTRL | Qt::Key_Z));
+    miCutmm = NewAction("miCutmm", QStringLiteral("&Вырезать"), &TfmMainPage::miCutClick);
+    editShortcut(miCutmm, QKeySequence(Qt::CTRL | Qt::Key_X));
+    miCopymm = NewAction("miCopymm", QStringLiteral("&Копировать"), &TfmMainPage::miCopyClick);
+    editShortcut(miCopymm, QKeySequence(Qt::CTRL | Qt::Key_C));
+    miPastemm = NewAction("miPastemm", QStringLiteral("Вст&авить"), &TfmMainPage::miPasteClick);
+    editShortcut(miPastemm, QKeySequence(Qt::CTRL | Qt::Key_V));
+    miDeletemm = NewAction("miDeletemm", QStringLiteral("&Удалить"), &TfmMainPage::miDeleteClick);
+    miSelectAllmm =
+        NewAction("miSelectAllmm", QStringLiteral("Выделить вс&е"), &TfmMainPage::miSelectAllClick);
+    editShortcut(miSelectAllmm, QKeySequence(Qt::CTRL | Qt::Key_A));
+    miWrap = NewAction("miWrap", QStringLiteral("&Перенос по словам"), &TfmMainPage::miWrapClick);
+    miWrap->setCheckable(true);
+    miWrap->setChecked(true);
+    // The check mark is inverted by the handler itself, not by the click.
+    disconnect(miWrap, &QAction::triggered, nullptr, nullptr);
+    connect(miWrap, &QAction::triggered, this, [this] {
+        miWrap->setChecked(!miWrap->isChecked());  // undo Qt's own toggle
+        RunCommand([this] { miWrapClick(); });
+    });
+    miFont = NewAction("miFont", QStringLiteral("&Шрифт..."), &TfmMainPage::miFontClick);
+    Edit1->addAction(miUndomm);
+    separator(Edit1, "N5");
+    Edit1->addAction(miCutmm);
+    Edit1->addAction(miCopymm);
+    Edit1->addAction(miPastemm);
+    Edit1->addAction(miDeletemm);
+    separator(Edit1, "N3");
+    Edit1->addAction(miSelectAllmm);
+    separator(Edit1, "N6");
+    Edit1->addAction(miWrap);
+    Edit1->addAction(miFont);
+
+    miActions = bar->addMenu(QStringLiteral("&Действия"));
+    miActions->setObjectName(QStringLiteral("miActions"));
+    miAssignment = NewAction("miAssignment", QStringLiteral("Настройка &соответствий..."),
+                             &TfmMainPage::sbAssignmentClick);
+    miAssignment->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    miTranslate = NewAction("miTranslate", QStringLiteral("&Перевод"), &TfmMainPage::sbTranslateClick);
+    miTranslate->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    miTranslate->setEnabled(false);
+    miTransUndo =
+        NewAction("miTransUndo", QStringLiteral("&Отмена перевода"), &TfmMainPage::sbTransUndoClick);
+    miTransUndo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_U));
+    miTransUndo->setEnabled(false);
+    miVisiblemm = NewAction("miVisiblemm", QStringLiteral("Панель операций"), nullptr);
+    miVisiblemm->setShortcut(QKeySequence(Qt::Key_F2));
+    N17 = NewAction("N17", QStringLiteral("&Параметры..."), &TfmMainPage::sbOptionsClick);
+    N17->setShortcut(QKeySequence(Qt::Key_F3));
+    miActions->addAction(miAssignment);
+    miActions->addAction(miTranslate);
+    miActions->addAction(miTransUndo);
+    separator(miActions, "N4");
+    miActions->addAction(miVisiblemm);
+    separator(miActions, "N9");
+    miActions->addAction(N17);
+
+    miHelp = bar->addMenu(QStringLiteral("&Справка"));
+    miHelp->setObjectName(QStringLiteral("miHelp"));
+    miAbout = NewAction("miAbout", QStringLiteral("&О программе..."), &TfmMainPage::miAboutClick);
+    miAbout->setShortcut(QKeySequence(Qt::Key_F1));
+    miHelp->addAction(miAbout);
+
+    // Window-wide shortcuts work while the menus are closed.
+    addActions({New1, Open1, Save1, Print1, miAssignment, miTranslate, miTransUndo, miVisiblemm,
+                N17, miAbout});
+
+    pmEdit = new QMenu(this);
+    pmEdit->setObjectName(QStringLiteral("pmEdit"));
+    miUndo = NewAction("miUndo", QStringLiteral("Отменить"), &TfmMainPage::miUndoClick);
+    miCut = NewAction("miCut", QStringLiteral("Вырезать"), &TfmMainPage::miCutClick);
+    miCopy = NewAction("miCopy", QStringLiteral("Копировать"), &TfmMainPage::miCopyClick);
+    miPaste = NewAction("miPaste", QStringLiteral("Вставить"), &TfmMainPage::miPasteClick);
+    miDelete = NewAction("miDelete", QStringLiteral("Удалить"), &TfmMainPage::miDeleteClick);
+    miSelectAll = NewAction("miSelectAll", QStringLiteral("Выделить все"), &TfmMainPage::miSelectAllClick);
+    miVisibleEdit = NewAction("miVisibleEdit", QStringLiteral("Панель операций"), nullptr);
+    pmEdit->addAction(miUndo);
+    separator(pmEdit, "N8");
+    pmEdit->addAction(miCut);
+    pmEdit->addAction(miCopy);
+    pmEdit->addAction(miPaste);
+    pmEdit->addAction(miDelete);
+    separator(pmEdit, "N14");
+    pmEdit->addAction(miSelectAll);
+    separator(pmEdit, "N7");
+    pmEdit->addAction(miVisibleEdit);
+
+    pmActionsExist = new QMenu(this);
+    pmActionsExist->setObjectName(QStringLiteral("pmActionsExist"));
+    miVisible = NewAction("miVisible", QStringLiteral("Убрать панель"), &TfmMainPage::miVisibleClick);
+    pmActionsExist->addAction(miVisible);
+
+    // The two "Панель операций" items carry check marks that only the handler sets.
+    for (QAction* item : {miVisiblemm, miVisibleEdit}) {
+        item->setCheckable(true);
+        item->setChecked(true);
+        connect(item, &QAction::triggered, this, [this, item] {
+            item->setChecked(!item->isChecked());
+            RunCommand([this] { miVisibleClick(); });
+        });
+    }
+
+    pmTaskBar = new QMenu(this);
+    pmTaskBar->setObjectName(QStringLiteral("pmTaskBar"));
+    connect(pmTaskBar, &QMenu::aboutToShow, this, [this] { RunCommand([this] { pmTaskBarPopup(); }); });
+    miMaximize = NewAction("miMaximize", QStringLiteral("Открыть..."), &TfmMainPage::miMaximizeClick);
+    miTranslateClpbrdToEdit = NewAction("miTranslateClpbrdToEdit",
+                                        QStringLiteral("Перевести буфер в окно редактора"),
+                                        &TfmMainPage::miTranslateClpbrdToEditClick);
+    miTranslateClpbrdToClpbrd = NewAction("miTranslateClpbrdToClpbrd",
+                                          QStringLiteral("Перевести буфер в самого себя"),
+                                          &TfmMainPage::miTranslateClpbrdToClpbrdClick);
+    N16 = NewAction("N16", QStringLiteral("Настройка соответствий..."), &TfmMainPage::sbAssignmentClick);
+    N18 = NewAction("N18", QStringLiteral("Параметры..."), &TfmMainPage::sbOptionsClick);
+    N13 = NewAction("N13", QStringLiteral("О программе..."), &TfmMainPage::miAboutClick);
+    N15 = NewAction("N15", QStringLiteral("Выход"), &TfmMainPage::Exit1Click);
+    pmTaskBar->addAction(miMaximize);
+    pmTaskBar->addAction(miTranslateClpbrdToEdit);
+    pmTaskBar->addAction(miTranslateClpbrdToClpbrd);
+    separator(pmTaskBar, "N19");
+    pmTaskBar->addAction(N16);
+    pmTaskBar->addAction(N18);
+    separator(pmTaskBar, "N11");
+    pmTaskBar->addAction(N13);
+    separator(pmTaskBar, "N12");
+    pmTaskBar->addAction(N15);
+}
+
+QToolButton* TfmMainPage::NewButton(const char* name, int x, const QString& hint,
+                                    const char* picture, QAction* action) {
+    QIcon icon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(picture)));
+    const QString disabled = QStringLiteral(":/icons/%1-disabled.svg").arg(QLatin1String(picture));
+    if (QFile::exists(disabled)) {
+        icon.addFile(disabled, QSize(), QIcon::Disabled);
+    }
+    action->setIcon(icon);
+    action->setToolTip(hint);
+    auto* button = new QToolButton(pnActions);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setDefaultAction(action);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setIconSize(QSize(16, 16));
+    button->setGeometry(x, 2, 25, 25);
+    return button;
+}
+
+QFrame* TfmMainPage::NewBevel(const char* name, int x) {
+    auto* bevel = new QFrame(pnActions);
+    bevel->setObjectName(QString::fromLatin1(name));
+    bevel->setFrameShape(QFrame::VLine);
+    bevel->setFrameShadow(QFrame::Sunken);
+    bevel->setGeometry(x, 5, 2, 19);
+    return bevel;
+}
+
+void TfmMainPage::CreateToolbar() {
+    sbSaveFileAction = NewAction("sbSaveFile", QStringLiteral("Сохранение файла"), &TfmMainPage::SaveAs1Click);
+    sbSaveFileAction->setEnabled(false);
+    sbPrintAction = NewAction("sbPrint", QStringLiteral("Печать"), &TfmMainPage::Print1Click);
+    sbPrintAction->setEnabled(false);
+    sbRusCharSetAction = NewAction("sbRusCharSet", QStringLiteral("Набор символов кириллицы"),
+                                   &TfmMainPage::sbRusCharSetClick);
+    N17->setToolTip(QString());
+
+    sbNew = NewButton("sbNew", 2, QStringLiteral("Новый файл / Очистка"), "new", New1);
+    sbOpenFile = NewButton("sbOpenFile", 27, QStringLiteral("Открытие файла"), "open", Open1);
+    sbSaveFile = NewButton("sbSaveFile", 52, QStringLiteral("Сохранение файла"), "save", sbSaveFileAction);
+    sbPrint = NewButton("sbPrint", 77, QStringLiteral("Печать"), "print", sbPrintAction);
+    Bevel1 = NewBevel("Bevel1", 125);
+    sbTranslate = NewButton("sbTranslate", 150, QStringLiteral("Перевод в латинницу"), "translate", miTranslate);
+    sbTransUndo = NewButton("sbTransUndo", 175, QStringLiteral("Отмена перевода"), "transundo", miTransUndo);
+    sbAssignment =
+        NewButton("sbAssignment", 200, QStringLiteral("Таблица соответствий"), "assignment", miAssignment);
+    Bevel2 = NewBevel("Bevel2", 248);
+    sbFont = NewButton("sbFont", 273, QStringLiteral("Шрифт..."), "font", miFont);
+    sbRusCharSet = NewButton("sbRusCharSet", 298,
+                             QStringLiteral("Набор символов кириллицы (RUSSIAN_CHARSET)"), "ruscharset",
+                             sbRusCharSetAction);
+    Bevel3 = NewBevel("Bevel3", 346);
+    sbTaskBar = NewButton("sbTaskBar", 371, QStringLiteral("Фоновый режим"), "taskbar", N10);
+    Bevel4 = NewBevel("Bevel4", 419);
+    sbOptions = NewButton("sbOptions", 444, QStringLiteral("Настройка параметров"), "options", N17);
+}
+
+void TfmMainPage::CreateDialogs() {
+    dlOpenSourceFile = new QFileDialog(this, QStringLiteral("Открытие файла"));
+    dlOpenSourceFile->setObjectName(QStringLiteral("dlOpenSourceFile"));
+    dlOpenSourceFile->setOption(QFileDialog::DontUseNativeDialog, true);
+    dlOpenSourceFile->setOption(QFileDialog::ReadOnly, false);
+    dlOpenSourceFile->setAcceptMode(QFileDialog::AcceptOpen);
+    dlOpenSourceFile->setFileMode(QFileDialog::AnyFile);
+    dlOpenSourceFile->setNameFilters({QStringLiteral("Текстовый файл Windows (*.txt)"),
+                                      QStringLiteral("Текстовый файл DOS (*.txt)"),
+                                      QStringLiteral("Все файлы (*)")});
+
+    dlSaveResult = new QFileDialog(this, QStringLiteral("Сохранение файла"));
+    dlSaveResult->setObjectName(QStringLiteral("dlSaveResult"));
+    dlSaveResult->setOption(QFileDialog::DontUseNativeDialog, true);
+    dlSaveResult->setOption(QFileDialog::DontConfirmOverwrite, true);
+    dlSaveResult->setAcceptMode(QFileDialog::AcceptSave);
+    dlSaveResult->setFileMode(QFileDialog::AnyFile);
+    dlSaveResult->setDefaultSuffix(QStringLiteral("txt"));
+    dlSaveResult->setNameFilters(
+        {QStringLiteral("Текстовый файл (*.txt)"), QStringLiteral("Все файлы (*)")});
+
+    FontDialog1 = new QFontDialog(this);
+    FontDialog1->setObjectName(QStringLiteral("FontDialog1"));
+    FontDialog1->setOption(QFontDialog::DontUseNativeDialog, true);
+
+    Printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+}
+
+// ---------------------------------------------------------------------------
+// The document's name, enabling, the editor's text
+
+void TfmMainPage::SetDocumentName(const QString& path) {
+    qsizetype cut = -1;
+    for (QChar separator : {QLatin1Char('/'), QLatin1Char('\\'), QLatin1Char(':')}) {
+        cut = std::max(cut, path.lastIndexOf(separator));
+    }
+    setWindowTitle(TitlePrefix + path.mid(cut + 1));
+    FileName = path;
+}
+
+void TfmMainPage::reOutputChange() {
+    const bool hasText = !reOutput->document()->isEmpty();
+    sbSaveFileAction->setEnabled(hasText);
+    sbPrintAction->setEnabled(hasText);
+    miTranslate->setEnabled(hasText);  // also sbTranslate, which shows this action
+}
+
+QString TfmMainPage::EditorText() const {
+    QString text = reOutput->document()->toRawText();
+    for (QChar& c : text) {
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator) {
+            c = QLatin1Char('\n');
+        }
+    }
+    return text;
+}
+
+void TfmMainPage::LoadEditorText(const QString& text) {
+    reOutput->setPlainText(text);
+}
+
+void TfmMainPage::LoadFromFile(const QString& path) {
+    const std::optional<std::string> bytes = ReadWholeFile(QFile::encodeName(path).toStdString());
+    if (!bytes) {
+        throw FileError::CannotOpen(path.toStdString());
+    }
+    std::u16string text = DecodeCp1251(*bytes);
+    // CR LF, a lone LF and a lone CR all end a line.
+    std::u16string lines;
+    lines.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\r') {
+            lines.push_back(u'\n');
+            if (i + 1 < text.size() && text[i + 1] == u'\n') {
+                ++i;
+            }
+        } else {
+            lines.push_back(text[i]);
+        }
+    }
+    LoadEditorText(QString::fromStdU16String(lines));
+}
+
+// ---------------------------------------------------------------------------
+// Messages, keys and closing
+
+bool TfmMainPage::event(QEvent* event) {
+    if (event->type() == platform::WindowMessageEvent::EventType()) {
+        auto* message = static_cast<platform::WindowMessageEvent*>(event);
+        if (message->message == TrayCallbackMessage) {
+            const unsigned mouse = message->lParam;
+            RunCommand([this, mouse] { TrayIconMessage(mouse); });
+        }
+        // Every other message number (WM_USER while suspended) is not ours.
+    }
+    return QMainWindow::event(event);
+}
+
+bool TfmMainPage::HandleEditShortcut(QKeyEvent* key) {
+    const QKeyCombination combination = key->keyCombination();
+    QAction* item = nullptr;
+    for (QAction* candidate : {miUndomm, miCutmm, miCopymm, miPastemm, miSelectAllmm}) {
+        if (candidate->shortcut() == QKeySequence(combination)) {
+            item = candidate;
+        }
+    }
+    if (item == nullptr) {
+        return false;
+    }
+    if (key->type() == QEvent::KeyPress) {
+        RunCommand([this] { pmEditPopup(); });
+        if (item->isEnabled()) {
+            item->trigger();
+        }
+    }
+    return true;  // the key never reaches the editor on its own
+}
+
+bool TfmMainPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == reOutput) {
+        if (event->type() == QEvent::ShortcutOverride) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            for (QAction* candidate : {miUndomm, miCutmm, miCopymm, miPastemm, miSelectAllmm}) {
+                if (candidate->shortcut() == QKeySequence(key->keyCombination())) {
+                    event->accept();  // deliver it as a key press, to the filter below
+                    return true;
+                }
+            }
+            // Ctrl+Y/Ctrl+Shift+Z and the like: the editor's redo is no command here.
+        } else if (event->type() == QEvent::KeyPress) {
+            if (HandleEditShortcut(static_cast<QKeyEvent*>(event))) {
+                return true;
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TfmMainPage::closeEvent(QCloseEvent* event) {
+    bool allowed = false;
+    RunCommand([&] {
+        FormClose(event);
+        allowed = true;
+    });
+    if (!allowed) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    QCoreApplication::quit();
+}
+
+void TfmMainPage::FormClose(QCloseEvent* /*event*/) {
+    ConfirmSaveChanges();
+    // The two temporary files go with the run's private folder.
+    if (!TempInPath.isEmpty()) {
+        QFile::remove(TempInPath);
+    }
+    if (!TempOutPath.isEmpty()) {
+        QFile::remove(TempOutPath);
+    }
+    platform::RemoveTempFolder();
+}
+
+void TfmMainPage::FormDestroy() {
+    if (destroyed_) {
+        return;
+    }
+    destroyed_ = true;
+    UpdateTrayIcon(platform::NIM_DELETE);
+    SaveSettings();
+}
+
+void TfmMainPage::Exit1Click() { close(); }
+
+}  // namespace vedomix

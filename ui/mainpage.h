@@ -1,0 +1,234 @@
+// The main window: the editor, its menus and toolbar, and every command.
+// Handlers keep the program's own names; the implementation is spread over
+// mainpage*.cpp by subject (window, translation, document, editing, dialogs,
+// settings, tray).
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/assignment_table.h"
+
+class QAction;
+class QCloseEvent;
+class QFileDialog;
+class QFontDialog;
+class QFrame;
+class QMenu;
+class QPlainTextEdit;
+class QPrinter;
+class QToolButton;
+
+namespace vedomix::platform {
+class NotifyIcon;
+}
+
+namespace vedomix {
+
+inline constexpr unsigned TrayIconId = 1006;
+inline constexpr unsigned TrayCallbackMessage = 0x8064;  // WM_APP + 100
+
+class TfmMainPage : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit TfmMainPage(QWidget* parent = nullptr);
+    ~TfmMainPage() override;
+
+    // --- Lasting state -----------------------------------------------------
+    AssignmentTable Assignment{};
+    std::uint8_t UseTempFiles = 0;
+    // The current table's name in code page 1251: a built-in name or the path
+    // of a table file; at most 255 bytes, never a byte 0.
+    std::string AssignmentName;
+
+    // --- Components ----------------------------------------------------------
+    QPlainTextEdit* reOutput = nullptr;
+    QFrame* pnActions = nullptr;
+    QToolButton* sbNew = nullptr;
+    QToolButton* sbOpenFile = nullptr;
+    QToolButton* sbSaveFile = nullptr;
+    QToolButton* sbPrint = nullptr;
+    QFrame* Bevel1 = nullptr;
+    QToolButton* sbTranslate = nullptr;
+    QToolButton* sbTransUndo = nullptr;
+    QToolButton* sbAssignment = nullptr;
+    QFrame* Bevel2 = nullptr;
+    QToolButton* sbFont = nullptr;
+    QToolButton* sbRusCharSet = nullptr;
+    QFrame* Bevel3 = nullptr;
+    QToolButton* sbTaskBar = nullptr;
+    QFrame* Bevel4 = nullptr;
+    QToolButton* sbOptions = nullptr;
+
+    // Main menu.
+    QMenu* File1 = nullptr;
+    QAction* New1 = nullptr;
+    QAction* Open1 = nullptr;
+    QAction* Save1 = nullptr;
+    QAction* SaveAs1 = nullptr;
+    QAction* Print1 = nullptr;
+    QAction* N10 = nullptr;
+    QAction* Exit1 = nullptr;
+    QMenu* Edit1 = nullptr;
+    QAction* miUndomm = nullptr;
+    QAction* miCutmm = nullptr;
+    QAction* miCopymm = nullptr;
+    QAction* miPastemm = nullptr;
+    QAction* miDeletemm = nullptr;
+    QAction* miSelectAllmm = nullptr;
+    QAction* miWrap = nullptr;
+    QAction* miFont = nullptr;
+    QMenu* miActions = nullptr;
+    QAction* miAssignment = nullptr;
+    QAction* miTranslate = nullptr;
+    QAction* miTransUndo = nullptr;
+    QAction* miVisiblemm = nullptr;
+    QAction* N17 = nullptr;
+    QMenu* miHelp = nullptr;
+    QAction* miAbout = nullptr;
+    // Actions of toolbar buttons that have no menu twin of the same state.
+    QAction* sbSaveFileAction = nullptr;
+    QAction* sbPrintAction = nullptr;
+    QAction* sbRusCharSetAction = nullptr;
+
+    // The editor's context menu.
+    QMenu* pmEdit = nullptr;
+    QAction* miUndo = nullptr;
+    QAction* miCut = nullptr;
+    QAction* miCopy = nullptr;
+    QAction* miPaste = nullptr;
+    QAction* miDelete = nullptr;
+    QAction* miSelectAll = nullptr;
+    QAction* miVisibleEdit = nullptr;
+
+    // The toolbar's context menu.
+    QMenu* pmActionsExist = nullptr;
+    QAction* miVisible = nullptr;
+
+    // The tray menu.
+    QMenu* pmTaskBar = nullptr;
+    QAction* miMaximize = nullptr;
+    QAction* miTranslateClpbrdToEdit = nullptr;
+    QAction* miTranslateClpbrdToClpbrd = nullptr;
+    QAction* N16 = nullptr;
+    QAction* N18 = nullptr;
+    QAction* N13 = nullptr;
+    QAction* N15 = nullptr;
+
+    // Common dialogs; they live as long as the window and keep their last choice.
+    QFileDialog* dlOpenSourceFile = nullptr;
+    QFileDialog* dlSaveResult = nullptr;
+    QFontDialog* FontDialog1 = nullptr;
+    std::unique_ptr<QPrinter> Printer;  // what PrintDialog1 sets up
+
+    // --- The window and the document -----------------------------------------
+    void SetDocumentName(const QString& path);
+    void reOutputChange();
+    void FormClose(QCloseEvent* event);
+    void FormDestroy();
+    void Exit1Click();
+
+    // --- Translation -----------------------------------------------------------
+    void sbTranslateClick();
+    void TranslateViaTempFiles();
+    void TranslateInMemory();
+    void sbTransUndoClick();
+
+    // --- Settings ----------------------------------------------------------------
+    void LoadSettings();
+    void SaveSettings();
+
+    // --- Document commands -------------------------------------------------------
+    void ConfirmSaveChanges();
+    void New1Click();
+    void Open1Click();
+    void Save1Click();
+    void SaveAs1Click();
+    void Print1Click();
+
+    // --- Edit and view commands ----------------------------------------------------
+    void pmEditPopup();
+    void miUndoClick();
+    void miCutClick();
+    void miCopyClick();
+    void miPasteClick();
+    void miDeleteClick();
+    void miSelectAllClick();
+    void miWrapClick();
+    void miFontClick();
+    void sbRusCharSetClick();
+    void miVisibleClick();
+
+    // --- Dialogs -----------------------------------------------------------------
+    void sbAssignmentClick();
+    void sbOptionsClick();
+    void miAboutClick();
+
+    // --- Background mode -----------------------------------------------------------
+    void UpdateTrayIcon(unsigned action);
+    void TrayIconMessage(unsigned mouseMessage);
+    void sbTaskBarClick();
+    void miMaximizeClick();
+    void pmTaskBarPopup();
+    void TranslateClipboard(bool toClipboard);
+    void miTranslateClpbrdToEditClick();
+    void miTranslateClpbrdToClpbrdClick();
+    platform::NotifyIcon* trayIcon() const { return trayIcon_.get(); }
+
+    // --- Editor helpers ------------------------------------------------------------
+    // The whole text with "\n" between lines, every character as it stands
+    // (non-breaking spaces included).
+    QString EditorText() const;
+    // Replaces the whole text as a load from a file does.
+    void LoadEditorText(const QString& text);
+    // Loads a code-page-1251 file as the whole text (CR LF, LF and a lone CR
+    // end lines); throws FileError "Cannot open file" when it cannot be read.
+    void LoadFromFile(const QString& path);
+
+    // Character-set property kept in the characters' format (204 = Cyrillic).
+    static constexpr int CharSetProperty = 0x100000 + 1;  // QTextFormat::UserProperty + 1
+    static constexpr int RussianCharSet = 204;
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CreateComponents();
+    void CreateMenus();
+    void CreateToolbar();
+    void CreateDialogs();
+    QAction* NewAction(const char* name, const QString& caption, void (TfmMainPage::*handler)());
+    QToolButton* NewButton(const char* name, int x, const QString& hint, const char* picture,
+                           QAction* action);
+    QFrame* NewBevel(const char* name, int x);
+    bool HandleEditShortcut(class QKeyEvent* key);
+
+    std::unique_ptr<platform::NotifyIcon> trayIcon_;
+    bool destroyed_ = false;
+};
+
+// The one main window, set before its constructor runs.
+extern TfmMainPage* fmMainPage;
+
+// Module-level values of the main window's module.
+extern const QString TitlePrefix;
+extern QString FileName;
+extern QString TempInPath;
+extern QString TempOutPath;
+extern bool UndoShowsSource;
+extern bool TrayToggle;
+// Whether the latest temp-file translation had to keep its two files in UTF-8
+// because the text did not fit code page 1251.
+extern bool TempFilesUtf8;
+
+inline const QString kUntitled = QStringLiteral("Безымянный");
+
+}  // namespace vedomix
