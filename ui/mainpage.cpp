@@ -29,6 +29,9 @@
 #include "platform/traymessage.h"
 #include "ui/command.h"
 
+// The pictures live in a static library; make sure its resources are registered.
+static void InitResources() { Q_INIT_RESOURCE(resources); }
+
 namespace vedomix {
 
 TfmMainPage* fmMainPage = nullptr;
@@ -42,6 +45,7 @@ bool TempFilesUtf8 = false;
 
 TfmMainPage::TfmMainPage(QWidget* parent) : QMainWindow(parent) {
     fmMainPage = this;
+    InitResources();
     CreateComponents();
     for (auto& entry : Assignment) {
         entry = Replacement{};

@@ -1,0 +1,10 @@
+#include "ui/assignment.h"
+
+namespace vedomix {
+
+TfmAssignment* fmAssignment = nullptr;
+
+TfmAssignment::TfmAssignment(QWidget* parent) : QDialog(parent) {}
+TfmAssignment::~TfmAssignment() = default;
+
+}  // namespace vedomix
