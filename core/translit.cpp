@@ -1,10 +1,22 @@
 #include "core/translit.h"
 
+#include <bit>
 #include <cstring>
 
 #include "core/codepage.h"
 
 namespace vedomix {
+namespace {
+
+// The packed entries are stored as little-endian words.
+static_assert(std::endian::native == std::endian::little);
+
+inline void Store4(unsigned char* at, std::uint64_t entry) {
+    const auto bytes = static_cast<std::uint32_t>(entry);
+    std::memcpy(at, &bytes, 4);
+}
+
+}  // namespace
 
 ByteTransliterator::ByteTransliterator(const AssignmentTable& table) {
     for (int b = 0; b < 256; ++b) {
@@ -16,18 +28,70 @@ ByteTransliterator::ByteTransliterator(const AssignmentTable& table) {
             std::memcpy(chunk.data(), text.data(), text.size());
             length = static_cast<std::uint8_t>(text.size());
         }
-        std::memcpy(&bytes_[b], chunk.data(), 4);
-        lengths_[b] = length;
+        std::uint32_t packed = 0;
+        std::memcpy(&packed, chunk.data(), 4);
+        entries_[b] = packed | (static_cast<std::uint64_t>(length) << 32);
+    }
+    pairs_.resize(256 * 256);
+    for (unsigned first = 0; first < 256; ++first) {
+        for (unsigned second = 0; second < 256; ++second) {
+            const std::uint64_t a = entries_[first];
+            const std::uint64_t b = entries_[second];
+            const unsigned lengthA = static_cast<unsigned>(a >> 32);
+            const unsigned lengthB = static_cast<unsigned>(b >> 32);
+            const std::uint64_t bytesA = a & ((std::uint64_t{1} << (8 * lengthA)) - 1);
+            const std::uint64_t bytesB = b & 0xFFFFFFu;
+            std::uint64_t both = bytesA | (bytesB << (8 * lengthA));
+            both &= (std::uint64_t{1} << 48) - 1;
+            unsigned char key[2] = {static_cast<unsigned char>(first), static_cast<unsigned char>(second)};
+            std::uint16_t index = 0;
+            std::memcpy(&index, key, 2);
+            pairs_[index] = both | (static_cast<std::uint64_t>(lengthA + lengthB) << 56);
+        }
     }
 }
 
 std::size_t ByteTransliterator::Translate(const unsigned char* in, std::size_t n,
                                           unsigned char* out) const {
+    const std::uint64_t* table = entries_.data();
+    const std::uint64_t* pairs = pairs_.data();
     unsigned char* o = out;
-    for (std::size_t i = 0; i < n; ++i) {
-        const unsigned char b = in[i];
-        std::memcpy(o, &bytes_[b], 4);
-        o += lengths_[b];
+    std::size_t i = 0;
+    // Sixteen bytes at a time, as eight pairs: the output offsets are a prefix
+    // sum of lengths that does not wait for the stores, so the loads run ahead.
+    for (; i + 16 <= n; i += 16) {
+        std::uint16_t k[8];
+        std::memcpy(k, in + i, 16);
+        const std::uint64_t e0 = pairs[k[0]];
+        const std::uint64_t e1 = pairs[k[1]];
+        const std::uint64_t e2 = pairs[k[2]];
+        const std::uint64_t e3 = pairs[k[3]];
+        const std::uint64_t e4 = pairs[k[4]];
+        const std::uint64_t e5 = pairs[k[5]];
+        const std::uint64_t e6 = pairs[k[6]];
+        const std::uint64_t e7 = pairs[k[7]];
+        const std::size_t p1 = e0 >> 56;
+        const std::size_t p2 = p1 + (e1 >> 56);
+        const std::size_t p3 = p2 + (e2 >> 56);
+        const std::size_t p4 = p3 + (e3 >> 56);
+        const std::size_t p5 = p4 + (e4 >> 56);
+        const std::size_t p6 = p5 + (e5 >> 56);
+        const std::size_t p7 = p6 + (e6 >> 56);
+        const std::size_t p8 = p7 + (e7 >> 56);
+        std::memcpy(o, &e0, 8);
+        std::memcpy(o + p1, &e1, 8);
+        std::memcpy(o + p2, &e2, 8);
+        std::memcpy(o + p3, &e3, 8);
+        std::memcpy(o + p4, &e4, 8);
+        std::memcpy(o + p5, &e5, 8);
+        std::memcpy(o + p6, &e6, 8);
+        std::memcpy(o + p7, &e7, 8);
+        o += p8;
+    }
+    for (; i < n; ++i) {
+        const std::uint64_t e = table[in[i]];
+        Store4(o, e);
+        o += e >> 32;
     }
     return static_cast<std::size_t>(o - out);
 }

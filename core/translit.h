@@ -7,19 +7,21 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/assignment_table.h"
 
 namespace vedomix {
 
-// Prepared once per table: a 256-entry expansion table, so the inner loop does
-// one load, one 4-byte store and one add per input byte.
+// Prepared once per table: a 256-entry expansion table, and from it a table of
+// all byte pairs, so the inner loop does one load, one 8-byte store and one add
+// per two input bytes, with no branch on the table.
 class ByteTransliterator {
 public:
     explicit ByteTransliterator(const AssignmentTable& table);
 
-    // Room the output of n input bytes may need (the loop stores 4 bytes at a time).
-    static constexpr std::size_t MaxOutputSize(std::size_t n) { return 3 * n + 1; }
+    // Room the output of n input bytes may need (the loop stores 8 bytes at a time).
+    static constexpr std::size_t MaxOutputSize(std::size_t n) { return 3 * n + 8; }
 
     // Writes the translation of in[0..n) to out, which must hold
     // MaxOutputSize(n) bytes; returns the number of bytes written.
@@ -28,8 +30,11 @@ public:
     std::string Translate(std::string_view in) const;
 
 private:
-    std::array<std::uint32_t, 256> bytes_{};
-    std::array<std::uint8_t, 256> lengths_{};
+    // Low 32 bits: the output bytes (padded); high 32 bits: how many count.
+    std::array<std::uint64_t, 256> entries_{};
+    // Indexed by two input bytes as they lie in memory: low 48 bits the output
+    // of both (padded), top byte its length (0..6).
+    std::vector<std::uint64_t> pairs_;
 };
 
 // The same rule on UTF-16 text: a character that code page 1251 lacks passes

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "core/assignment_table.h"
@@ -67,4 +68,35 @@ TEST(UnicodeRule, AgreesWithTheByteRuleOnEveryByte) {
 TEST(UnicodeRule, CharactersOutsideCodePage1251PassUnchanged) {
     const std::u16string text = u"é ü 漢字 \U0001F600 Ђ № Ѣ ѣ Жук";
     EXPECT_EQ(UnicodeTransliterator(DefaultTable).Translate(text), u"é ü 漢字 \U0001F600 Ђ № Ѣ ѣ Juk");
+}
+
+// The fast paths (pairs, blocks of sixteen) against the plain rule, with
+// entries of every length 0..3 and inputs of every length around a block.
+TEST(ByteRule, FastPathsAgreeWithThePlainRule) {
+    std::mt19937 random(1251);
+    AssignmentTable table{};
+    for (int i = 0; i < kEntryCount; ++i) {
+        std::string text;
+        for (int k = static_cast<int>(random() % 4); k > 0; --k) {
+            text.push_back(static_cast<char>(random() % 256));
+        }
+        table[i] = MakeReplacement(text);
+    }
+    const ByteTransliterator rule(table);
+    for (std::size_t n = 0; n < 70; ++n) {
+        std::string in;
+        for (std::size_t k = 0; k < n; ++k) {
+            in.push_back(static_cast<char>(random() % 256));
+        }
+        std::string expected;
+        for (unsigned char b : in) {
+            const int index = LetterIndex(b);
+            if (index < 0) {
+                expected.push_back(static_cast<char>(b));
+            } else {
+                expected += ReplacementText(table[index]);
+            }
+        }
+        EXPECT_EQ(rule.Translate(in), expected) << n;
+    }
 }

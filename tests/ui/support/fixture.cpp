@@ -1,0 +1,84 @@
+#include "tests/ui/support/fixture.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace vedomix::testing {
+
+ScopedCurrentDir::ScopedCurrentDir() : previous_(QDir::currentPath()) {
+    QDir::setCurrent(dir_.path());
+}
+
+ScopedCurrentDir::~ScopedCurrentDir() { QDir::setCurrent(previous_); }
+
+void OnNextModal(std::function<void(QWidget*)> answer, int timeoutMs) {
+    auto* timer = new QTimer(qApp);
+    auto remaining = std::make_shared<int>(timeoutMs / 10);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, remaining, answer] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal != nullptr && modal->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            answer(modal);
+            return;
+        }
+        if (--*remaining <= 0) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start(10);
+}
+
+void PressStandardButton(QWidget* box, int standardButton) {
+    if (auto* message = qobject_cast<QMessageBox*>(box)) {
+        if (QAbstractButton* button =
+                message->button(static_cast<QMessageBox::StandardButton>(standardButton))) {
+            button->click();
+            return;
+        }
+    }
+    for (auto* buttons : box->findChildren<QDialogButtonBox*>()) {
+        if (QAbstractButton* button =
+                buttons->button(static_cast<QDialogButtonBox::StandardButton>(standardButton))) {
+            button->click();
+            return;
+        }
+    }
+}
+
+QString MessageBoxText(QWidget* box) {
+    if (auto* message = qobject_cast<QMessageBox*>(box)) {
+        return message->text();
+    }
+    return {};
+}
+
+void TypeText(QWidget* widget, const QString& text) {
+    for (QChar c : text) {
+        if (c == QLatin1Char('\n')) {
+            QTest::keyClick(widget, Qt::Key_Return);
+        } else if (c == QLatin1Char('\t')) {
+            QTest::keyClick(widget, Qt::Key_Tab);
+        } else {
+            QTest::sendKeyEvent(QTest::Press, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+    }
+}
+
+std::unique_ptr<TfmMainPage> NewMainPage() {
+    auto page = std::make_unique<TfmMainPage>();
+    page->show();
+    page->activateWindow();
+    return page;
+}
+
+}  // namespace vedomix::testing

@@ -1,0 +1,47 @@
+// Shared helpers for the window tests: a private current directory per test,
+// answering the next modal box, and reading the editor.
+#pragma once
+
+#include <QDir>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+#include "ui/mainpage.h"
+
+namespace vedomix::testing {
+
+// Runs each test in a fresh temporary current directory, so the settings
+// file the window writes at exit lands there.
+class ScopedCurrentDir {
+public:
+    ScopedCurrentDir();
+    ~ScopedCurrentDir();
+    QString path() const { return dir_.path(); }
+    QString file(const QString& name) const { return dir_.filePath(name); }
+
+private:
+    QTemporaryDir dir_;
+    QString previous_;
+};
+
+// Schedules `answer` to run on the next modal widget (message box, dialog)
+// that becomes active, polling every few milliseconds for up to `timeoutMs`.
+void OnNextModal(std::function<void(QWidget*)> answer, int timeoutMs = 5000);
+
+// Presses the button of a QMessageBox or QDialogButtonBox with the role given
+// as a QMessageBox::StandardButton / QDialogButtonBox::StandardButton value.
+void PressStandardButton(QWidget* box, int standardButton);
+
+// The text of the last message box seen by OnNextModal helpers that record it.
+QString MessageBoxText(QWidget* box);
+
+std::unique_ptr<TfmMainPage> NewMainPage();
+
+// Types any text (Cyrillic included) into a widget as key presses carrying
+// the characters; QTest::keyClicks only takes ASCII.
+void TypeText(QWidget* widget, const QString& text);
+
+}  // namespace vedomix::testing

@@ -1,0 +1,408 @@
+// The main window: its start state, enabling, both translation methods, Undo
+// translation, the temporary files, and the exception display.
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTextCursor>
+#include <QToolButton>
+
+#include "core/codepage.h"
+#include "core/errors.h"
+#include "tests/ui/support/fixture.h"
+#include "ui/command.h"
+#include "ui/mainpage.h"
+
+using namespace vedomix;
+using namespace vedomix::testing;
+
+namespace {
+
+QByteArray ReadBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray Cp1251(const QString& text) {
+    std::string bytes;
+    EncodeCp1251(text.toStdU16String(), bytes);
+    return QByteArray::fromStdString(bytes);
+}
+
+}  // namespace
+
+class TestMainPage : public QObject {
+    Q_OBJECT
+
+private slots:
+    void startState();
+    void menusAndToolbarAsLaidOut();
+    void typingEnablesTheTextCommands();
+    void translationByBothMethods_data();
+    void translationByBothMethods();
+    void tempFilesAreCp1251WithCrLfInAPrivateFolder();
+    void charactersOutsideCp1251SurviveBothMethods();
+    void undoTranslationCycle();
+    void inMemoryAfterTempFileKeepsUndoArmed();
+    void undoWithVanishedFileReportsAndKeepsState();
+    void tempFilesGoAtCloseAndStayWhenCloseIsStopped();
+    void exceptionDisplayFullStopRule_data();
+    void exceptionDisplayFullStopRule();
+};
+
+void TestMainPage::startState() {
+    ScopedCurrentDir cwd;
+    auto page = NewMainPage();
+    QVERIFY(QTest::qWaitForWindowActive(page.get()));
+    QCOMPARE(page->windowTitle(), QStringLiteral("Vedomix Translator - Безымянный"));
+    QCOMPARE(FileName, QStringLiteral("Безымянный"));
+    QVERIFY(page->reOutput->document()->isEmpty());
+    QCOMPARE(QApplication::focusWidget(), page->reOutput);
+    QCOMPARE(page->reOutput->font().family(), QStringLiteral("Courier New"));
+    QCOMPARE(page->reOutput->font().pixelSize(), 13);
+    QCOMPARE(page->reOutput->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QVERIFY(!page->reOutput->tabChangesFocus());
+    for (const char* name : {"sbSaveFile", "sbPrint", "sbTranslate", "sbTransUndo"}) {
+        auto* button = page->findChild<QToolButton*>(QLatin1String(name));
+        QVERIFY2(button != nullptr, name);
+        QVERIFY2(!button->isEnabled(), name);
+    }
+    QVERIFY(!page->miTranslate->isEnabled());
+    QVERIFY(!page->miTransUndo->isEnabled());
+    QVERIFY(page->Save1->isEnabled());
+    QVERIFY(page->SaveAs1->isEnabled());
+    QVERIFY(page->Print1->isEnabled());
+    QVERIFY(page->miWrap->isChecked());
+    QVERIFY(page->miVisiblemm->isChecked());
+    QVERIFY(page->miVisibleEdit->isChecked());
+    QVERIFY(!page->miVisible->isCheckable());
+    QCOMPARE(page->UseTempFiles, 1);
+    QCOMPARE(page->AssignmentName, std::string("Default Assignment"));
+    QVERIFY(SameEffectiveTexts(page->Assignment, DefaultTable));
+    QVERIFY(UndoShowsSource);
+    QVERIFY(TrayToggle);  // the constructor's one modify call turned it
+}
+
+void TestMainPage::menusAndToolbarAsLaidOut() {
+    ScopedCurrentDir cwd;
+    auto page = NewMainPage();
+    auto captions = [](QMenu* menu) {
+        QStringList list;
+        for (QAction* action : menu->actions()) {
+            list << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        }
+        return list;
+    };
+    QCOMPARE(captions(page->File1),
+             QStringList({"Созд&ать", "&Открыть...", "&Сохранить", "Сохранить &как...", "-",
+                          "&Печать...", "-", "&Фоновый режим", "В&ыход"}));
+    QCOMPARE(captions(page->Edit1),
+             QStringList({"&Отменить", "-", "&Вырезать", "&Копировать", "Вст&авить", "&Удалить",
+                          "-", "Выделить вс&е", "-", "&Перенос по словам", "&Шрифт..."}));
+    QCOMPARE(captions(page->miActions),
+             QStringList({"Настройка &соответствий...", "&Перевод", "&Отмена перевода", "-",
+                          "Панель операций", "-", "&Параметры..."}));
+    QCOMPARE(captions(page->miHelp), QStringList({"&О программе..."}));
+    QCOMPARE(captions(page->pmEdit),
+             QStringList({"Отменить", "-", "Вырезать", "Копировать", "Вставить", "Удалить", "-",
+                          "Выделить все", "-", "Панель операций"}));
+    QCOMPARE(captions(page->pmActionsExist), QStringList({"Убрать панель"}));
+    QCOMPARE(captions(page->pmTaskBar),
+             QStringList({"Открыть...", "Перевести буфер в окно редактора",
+                          "Перевести буфер в самого себя", "-", "Настройка соответствий...",
+                          "Параметры...", "-", "О программе...", "-", "Выход"}));
+    QStringList bar;
+    for (QAction* action : page->menuBar()->actions()) {
+        bar << action->text();
+    }
+    QCOMPARE(bar, QStringList({"&Файл", "&Правка", "&Действия", "&Справка"}));
+
+    const QList<std::pair<QAction*, QKeySequence>> shortcuts = {
+        {page->New1, QKeySequence("Ctrl+N")},         {page->Open1, QKeySequence("Ctrl+O")},
+        {page->Save1, QKeySequence("Ctrl+S")},        {page->Print1, QKeySequence("Ctrl+P")},
+        {page->miUndomm, QKeySequence("Ctrl+Z")},     {page->miCutmm, QKeySequence("Ctrl+X")},
+        {page->miCopymm, QKeySequence("Ctrl+C")},     {page->miPastemm, QKeySequence("Ctrl+V")},
+        {page->miSelectAllmm, QKeySequence("Ctrl+A")}, {page->miAssignment, QKeySequence("Ctrl+E")},
+        {page->miTranslate, QKeySequence("Ctrl+T")},  {page->miTransUndo, QKeySequence("Ctrl+U")},
+        {page->miVisiblemm, QKeySequence("F2")},      {page->N17, QKeySequence("F3")},
+        {page->miAbout, QKeySequence("F1")},          {page->SaveAs1, QKeySequence()},
+    };
+    for (const auto& [action, keys] : shortcuts) {
+        QCOMPARE(action->shortcut(), keys);
+    }
+
+    struct Button {
+        const char* name;
+        int x;
+        const char* hint;
+        bool enabled;
+    };
+    const Button buttons[] = {
+        {"sbNew", 2, "Новый файл / Очистка", true},
+        {"sbOpenFile", 27, "Открытие файла", true},
+        {"sbSaveFile", 52, "Сохранение файла", false},
+        {"sbPrint", 77, "Печать", false},
+        {"sbTranslate", 150, "Перевод в латинницу", false},
+        {"sbTransUndo", 175, "Отмена перевода", false},
+        {"sbAssignment", 200, "Таблица соответствий", true},
+        {"sbFont", 273, "Шрифт...", true},
+        {"sbRusCharSet", 298, "Набор символов кириллицы (RUSSIAN_CHARSET)", true},
+        {"sbTaskBar", 371, "Фоновый режим", true},
+        {"sbOptions", 444, "Настройка параметров", true},
+    };
+    for (const Button& b : buttons) {
+        auto* button = page->pnActions->findChild<QToolButton*>(QLatin1String(b.name));
+        QVERIFY2(button != nullptr, b.name);
+        QCOMPARE(button->geometry(), QRect(b.x, 2, 25, 25));
+        QCOMPARE(button->toolTip(), QString::fromUtf8(b.hint));
+        QCOMPARE(button->isEnabled(), b.enabled);
+        QVERIFY2(!button->icon().isNull(), b.name);
+    }
+    for (auto [name, x] : {std::pair{"Bevel1", 125}, {"Bevel2", 248}, {"Bevel3", 346}, {"Bevel4", 419}}) {
+        auto* bevel = page->pnActions->findChild<QFrame*>(QLatin1String(name));
+        QVERIFY2(bevel != nullptr, name);
+        QCOMPARE(bevel->geometry(), QRect(x, 5, 2, 19));
+    }
+    QCOMPARE(page->pnActions->height(), 29);
+    // One command, one action: the button and its menu item are the same.
+    QCOMPARE(page->sbTranslate->defaultAction(), page->miTranslate);
+    QCOMPARE(page->sbNew->defaultAction(), page->New1);
+    QCOMPARE(page->sbOptions->defaultAction(), page->N17);
+    QCOMPARE(page->sbTaskBar->defaultAction(), page->N10);
+}
+
+void TestMainPage::typingEnablesTheTextCommands() {
+    ScopedCurrentDir cwd;
+    auto page = NewMainPage();
+    TypeText(page->reOutput, QStringLiteral("ж"));
+    for (QToolButton* button : {page->sbSaveFile, page->sbPrint, page->sbTranslate}) {
+        QVERIFY(button->isEnabled());
+    }
+    QVERIFY(page->miTranslate->isEnabled());
+    QTest::keyClick(page->reOutput, Qt::Key_Backspace);
+    for (QToolButton* button : {page->sbSaveFile, page->sbPrint, page->sbTranslate}) {
+        QVERIFY(!button->isEnabled());
+    }
+    QVERIFY(!page->miTranslate->isEnabled());
+    // Ctrl+T on an empty editor does nothing.
+    QTest::keyClick(page->reOutput, Qt::Key_T, Qt::ControlModifier);
+    QVERIFY(page->reOutput->document()->isEmpty());
+    QVERIFY(!page->miTransUndo->isEnabled());
+    // A translation updates the enabling like typing does.
+    page->LoadEditorText(QStringLiteral("Щ"));
+    QVERIFY(page->sbTranslate->isEnabled());
+}
+
+void TestMainPage::translationByBothMethods_data() {
+    QTest::addColumn<int>("method");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("expected");
+    for (int method : {1, 0}) {
+        const char* m = method ? "tempfile" : "inmemory";
+        QTest::addRow("%s: examples", m) << method << "Default Assignment"
+                                         << "Щука\nОбъём\nЖЁЛТЫЙ" << "Schuka\nOb'yom\nJYoLTYY";
+        QTest::addRow("%s: lookalike", m) << method << "Pycckue bykBbI" << "Жук" << ">|<yK";
+        QTest::addRow("%s: line breaks kept", m)
+            << method << "Default Assignment" << "\nабв\n\n\tгде \n" << "\nabv\n\n\tgde \n";
+        QTest::addRow("%s: no letters", m)
+            << method << "Default Assignment" << "Hello, world! 123\n«ІЇЄҐЎЈ №»"
+            << "Hello, world! 123\n«ІЇЄҐЎЈ №»";
+        QTest::addRow("%s: ctrl-z passes", m) << method << "Default Assignment"
+                                              << "до\x1Aпосле" << "do\x1Aposle";
+    }
+}
+
+void TestMainPage::translationByBothMethods() {
+    QFETCH(int, method);
+    QFETCH(QString, table);
+    QFETCH(QString, source);
+    QFETCH(QString, expected);
+    ScopedCurrentDir cwd;
+    auto page = NewMainPage();
+    page->UseTempFiles = static_cast<std::uint8_t>(method);
+    CopyTable(page->Assignment, *BuiltInTable(table.toStdString()));
+    page->LoadEditorText(source);
+    page->sbTranslate->click();
+    QCOMPARE(page->EditorText(), expected);
+    QCOMPARE(page->reOutput->textCursor().position(), 0);
+    QVERIFY(!page->reOutput->textCursor().hasSelection());
+    QCOMPARE(page->miTransUndo->isEnabled(), method == 1);
+    QCOMPARE(page->sbTransUndo->isEnabled(), method == 1);
+}
+
+void TestMainPage::tempFilesAreCp1251WithCrLfInAPrivateFolder() {
+    ScopedCurrentDir cwd;
+    auto page = NewMainPage();
+    page->LoadEditorText(QStringLiteral("Привет\nмир"));
+    page->sbTranslateClick();
+    QCOMPARE(QFileInfo(TempInPath).fileName(), QStringLiteral("tempin.vdx"));
+    QCOMPARE(QFileInfo(TempOutPath).fileName(), QStringLiteral("tempout.vdx"));
+    QCOMPARE(ReadBytes(TempInPath), Cp1251(QStringLiteral("Привет\r\nмир")));
+    QCOMPARE(ReadBytes(TempOutPath), QByteArray("Privet\r\nmir"));
+    const QFileInfo folder(QFileInfo(TempInPath).absolutePath());
+    QCOMPARE(folder.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                     QFile::ReadOther | QFile::WriteOther | QFile::ExeOther),
+             QFile::Permissions());
+    QVERIFY(folder.absoluteFilePath() != QFileInfo(QDir::tempPath()).absoluteFilePath());
+}
+
+void TestMainPage::charactersOutsideCp1251SurviveBothMethods() {
+    const QString source = QStringLiteral("café Жук 漢字 \U0001F600\nü");
+    const QString expected = QStringLiteral("café Juk 漢字 \U0001F600\nü");
+    for (int method : {1, 0}) {
+        ScopedCurrentDir cwd;
+        auto page = NewMainPage();
+        page->UseTempFiles = static_cast<std::uint8_t>(method);
+        page->LoadEditorText(source);
+        page->sbTranslateClick();
+        QCOMPARE(page->EditorText(), expected);
+        if (method == 1) {
+            page->sbTransUndoClick();
+            QCOMPARE(page->EditorText(), source);
+        }
+    }
+}
+
+void TestMainPage::undoTranslationCycle() {
+    ScopedCurrentDir cwd;
+    auto page = NewMainPage();
+    page->LoadEditorText(QStringLiteral("Жук"));
+    page->sbTranslateClick();
+    QCOMPARE(page->EditorText(), QStringLiteral("Juk"));
+    page->sbTransUndo->click();
+    QCOMPARE(page->EditorText(), QStringLiteral("Жук"));
+    QVERIFY(!UndoShowsSource);
+    page->sbTransUndo->click();
+    QCOMPARE(page->EditorText(), QStringLiteral("Juk"));
+    QCOMPARE(page->reOutput->textCursor().position(), 0);
+
+    // Edits made in between are lost: the next click shows the files' texts.
+    QTest::keyClicks(page->reOutput, QStringLiteral("xyz"));
+    page->sbTransUndoClick();
+    QCOMPARE(page->EditorText(), QStringLiteral("Жук"));
+    page->sbTransUndoClick();
+    QCOMPARE(page->EditorText(), QStringLiteral("Juk"));
+    QVERIFY(!page->reOutput->document()->isModified());
+
+    // Translating the translation: Latin comes back unchanged, and Undo now
+    // alternates between the first translation and the second.
+    page->LoadEditorText(QStringLiteral("Juk Ёж"));
+    page->sbTranslateClick();
+    QCOMPARE(page->EditorText(), QStringLiteral("Juk Yoj"));
+    page->sbTransUndoClick();
+    QCOMPARE(page->EditorText(), QStringLiteral("Juk Ёж"));
+}
+
+void TestMainPage::inMemoryAfterTempFileKeepsUndoArmed() {
+    ScopedCurrentDir cwd;
+    auto page = NewMainPage();
+    page->LoadEditorText(QStringLiteral("Ёж"));
+    page->sbTranslateClick();
+    page->UseTempFiles = 0;
+    page->LoadEditorText(QStringLiteral("Кот"));
+    page->sbTranslateClick();
+    QCOMPARE(page->EditorText(), QStringLiteral("Kot"));
+    QVERIFY(page->miTransUndo->isEnabled());
+    QVERIFY(UndoShowsSource);
+    page->sbTransUndoClick();
+    QCOMPARE(page->EditorText(), QStringLiteral("Ёж"));  // the older source
+
+    // Empty editor: the in-memory method only moves the caret; the temp-file
+    // method writes two empty files and arms Undo translation.
+    page->reOutput->clear();
+    page->sbTranslateClick();
+    QVERIFY(page->reOutput->document()->isEmpty());
+    page->UseTempFiles = 1;
+    page->sbTranslateClick();
+    QVERIFY(page->reOutput->document()->isEmpty());
+    QCOMPARE(ReadBytes(TempInPath), QByteArray());
+    QVERIFY(QFile::exists(TempOutPath));
+}
+
+void TestMainPage::undoWithVanishedFileReportsAndKeepsState() {
+    ScopedCurrentDir cwd;
+    auto page = NewMainPage();
+    page->LoadEditorText(QStringLiteral("Жук"));
+    page->sbTranslateClick();
+    QFile::remove(TempInPath);
+    QString shown;
+    OnNextModal([&](QWidget* box) {
+        shown = MessageBoxText(box);
+        PressStandardButton(box, QMessageBox::Ok);
+    });
+    page->miTransUndo->trigger();
+    QCOMPARE(shown, QStringLiteral("Cannot open file %1.").arg(TempInPath));
+    QVERIFY(page->reOutput->document()->isEmpty());
+    QVERIFY(UndoShowsSource);  // the next click tries the same file again
+}
+
+void TestMainPage::tempFilesGoAtCloseAndStayWhenCloseIsStopped() {
+    ScopedCurrentDir cwd;
+    auto page = NewMainPage();
+    page->LoadEditorText(QStringLiteral("Жук"));
+    page->sbTranslateClick();
+    const QString in = TempInPath;
+    const QString out = TempOutPath;
+    const QString folder = QFileInfo(in).absolutePath();
+
+    QTest::keyClicks(page->reOutput, QStringLiteral("!"));
+    QVERIFY(page->reOutput->document()->isModified());
+    OnNextModal([](QWidget* box) { PressStandardButton(box, QMessageBox::Cancel); });
+    page->Exit1->trigger();
+    QVERIFY(page->isVisible());
+    QVERIFY(QFile::exists(in));
+    QVERIFY(QFile::exists(out));
+
+    page->reOutput->document()->setModified(false);
+    page->Exit1->trigger();
+    QVERIFY(!page->isVisible());
+    QVERIFY(!QFile::exists(in));
+    QVERIFY(!QFile::exists(out));
+    QVERIFY(!QFileInfo::exists(folder));
+}
+
+void TestMainPage::exceptionDisplayFullStopRule_data() {
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("letter") << "Cannot open file /tmp/x" << "Cannot open file /tmp/x.";
+    QTest::newRow("full stop") << "Done." << "Done.";
+    QTest::newRow("bracket") << "Failed (disk)" << "Failed (disk)";
+    QTest::newRow("slash") << "Path /" << "Path /.";
+    QTest::newRow("comma") << "Oops," << "Oops,";
+    QTest::newRow("cyrillic") << "Ошибка" << "Ошибка.";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestMainPage::exceptionDisplayFullStopRule() {
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    QCOMPARE(ExceptionDisplayText(message), shown);
+    // Through the command wrapper: a real box, captioned with the title.
+    QString text;
+    QString caption;
+    OnNextModal([&](QWidget* box) {
+        text = MessageBoxText(box);
+        caption = box->windowTitle();
+        PressStandardButton(box, QMessageBox::Ok);
+    });
+    RunCommand([&] { throw std::runtime_error(message.toStdString()); });
+    QCOMPARE(text, shown);
+    QCOMPARE(caption, QStringLiteral("Vedomix Translator"));
+    bool silent = true;
+    OnNextModal([&](QWidget* box) {
+        silent = false;
+        box->close();
+    }, 200);
+    RunCommand([] { throw SilentAbort(); });
+    QTest::qWait(250);
+    QVERIFY(silent);
+}
+
+QTEST_MAIN(TestMainPage)
+#include "test_mainpage.moc"
