@@ -11,7 +11,6 @@
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(vedomix::kAppTitle);
-    QApplication::setApplicationDisplayName(vedomix::kAppTitle);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/vedomix.svg")));
     // Hidden in the notification area the window is not "closed"; the program
     // ends only when the main window closes.
