@@ -49,12 +49,25 @@ bool RegularFileExists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool WriteFileAtomically(const std::string& path, std::string_view data) {
+bool WriteFileAtomically(const std::string& linkPath, std::string_view data) {
+    // Write through a symbolic link to its target rather than replace the link.
+    std::string path = linkPath;
+    struct stat lst {};
+    if (::lstat(linkPath.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+        if (char* target = ::realpath(linkPath.c_str(), nullptr)) {
+            path = target;
+            std::free(target);
+        }
+    }
     // Keep the rights of a file that is replaced; new files get the usual 0666 & ~umask.
     mode_t mode = 0;
     struct stat st {};
     const bool existed = ::stat(path.c_str(), &st) == 0;
     if (existed && S_ISDIR(st.st_mode)) {
+        return false;
+    }
+    // A read-only file stays as it is, as an in-place write would leave it.
+    if (existed && ::access(path.c_str(), W_OK) != 0) {
         return false;
     }
     std::string temp = path + ".XXXXXX";
