@@ -1,0 +1,566 @@
+// vedomix-translit: the batch filter. Reads code-page-1251 (or UTF-8) text
+// from files or standard input and writes its transliteration, using the same
+// tables and the same per-byte rule as the window.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "cli/block_translator.h"
+#include "core/assignment_table.h"
+#include "core/codepage.h"
+#include "core/errors.h"
+#include "core/tablefile.h"
+#include "core/translit.h"
+
+#ifndef VEDOMIX_VERSION
+#define VEDOMIX_VERSION "unknown"
+#endif
+#ifndef VEDOMIX_TABLES_DIR
+#define VEDOMIX_TABLES_DIR "/usr/share/vedomix/tables"
+#endif
+
+namespace vedomix {
+namespace {
+
+constexpr const char* kProgram = "vedomix-translit";
+// Large enough that the system calls cost little, small enough to stay in
+// the caches; memory use does not grow with the input.
+constexpr std::size_t kChunk = 256 * 1024;
+
+constexpr int kExitOk = 0;
+constexpr int kExitSubstituted = 1;
+constexpr int kExitError = 2;
+
+// An error that ends the run with a message on standard error and exit code 2.
+struct Failure {
+    std::string message;
+};
+
+std::string Quoted(const std::string& path) {
+    return "'" + path + "'";
+}
+
+std::string SystemError(const std::string& what, const std::string& path, int error) {
+    return what + " " + Quoted(path) + ": " + std::strerror(error);
+}
+
+// Where the shipped tables are: beside the installed program, wherever the
+// tree was installed or unpacked, else where the build meant to install them.
+std::string TablesDir() {
+    char exe[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n > 0) {
+        std::string dir(exe, static_cast<std::size_t>(n));
+        dir = dir.substr(0, dir.rfind('/'));
+        dir = dir.substr(0, dir.rfind('/')) + "/share/vedomix/tables";
+        struct stat st {};
+        if (::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            return dir;
+        }
+    }
+    return VEDOMIX_TABLES_DIR;
+}
+
+void PrintHelp() {
+    const std::string tables = TablesDir();
+    std::printf(
+        "Usage: %s [OPTION]... [FILE]...\n"
+        "Transliterate Russian Cyrillic text into Latin letters.\n"
+        "\n"
+        "Reads each FILE in turn (standard input when there is none, or for \"-\")\n"
+        "as code-page-1251 text and writes the transliteration to standard output.\n"
+        "Every Russian letter (А..Я, а..я, Ё, ё) becomes its table entry; every\n"
+        "other byte, line ends included, passes unchanged.\n"
+        "\n"
+        "Options:\n"
+        "  -t, --table=TABLE  the correspondence table: \"Default Assignment\" (the\n"
+        "                     default), \"Pycckue bykBbI\", or the path of a table file\n"
+        "                     (*.vtb). As in the window, a table file starts from\n"
+        "                     empty entries: letters the file does not reach are\n"
+        "                     removed from the text.\n"
+        "  -o, --output=OUT   write to OUT instead of standard output. OUT is written\n"
+        "                     as a new file and renamed over at the end, so on any\n"
+        "                     error an existing OUT stays as it was.\n"
+        "      --from-utf8    read UTF-8 instead of code page 1251\n"
+        "      --to-utf8      write UTF-8 instead of code page 1251; characters that\n"
+        "                     code page 1251 lacks are kept\n"
+        "  -h, --help         show this help and exit\n"
+        "  -V, --version      show the version and exit\n"
+        "\n"
+        "With --from-utf8 alone, characters that code page 1251 lacks are written\n"
+        "as \"?\" and a warning says how many.\n"
+        "\n"
+        "Shipped table files: %s/gost-7.79-b.vtb\n"
+        "                     %s/passport.vtb\n"
+        "\n"
+        "Exit status: 0 on success, 1 when characters were written as \"?\",\n"
+        "2 on an error (a bad option, an input file or table file that cannot be\n"
+        "read, output that cannot be written).\n",
+        kProgram, tables.c_str(), tables.c_str());
+}
+
+void PrintVersion() {
+    std::printf("%s (Vedomix Translator) %s\n", kProgram, VEDOMIX_VERSION);
+}
+
+struct Options {
+    std::string table = std::string(kDefaultAssignmentName);
+    std::string output;  // empty: standard output
+    bool fromUtf8 = false;
+    bool toUtf8 = false;
+    std::vector<std::string> files;
+};
+
+// The value of an option that takes one: "--opt=V", "--opt V", "-oV", "-o V".
+bool TakeValue(int argc, char** argv, int& i, std::string_view arg, std::string_view longName,
+               char shortName, std::string& value) {
+    if (arg.size() > longName.size() && arg.substr(0, longName.size()) == longName &&
+        arg[longName.size()] == '=') {
+        value = std::string(arg.substr(longName.size() + 1));
+        return true;
+    }
+    const bool isLong = arg == longName;
+    const bool isShort = arg.size() >= 2 && arg[0] == '-' && arg[1] == shortName;
+    if (!isLong && !isShort) {
+        return false;
+    }
+    if (isShort && arg.size() > 2) {
+        value = std::string(arg.substr(2));
+        return true;
+    }
+    if (i + 1 >= argc) {
+        throw Failure{"option " + std::string(arg) + " needs a value"};
+    }
+    value = argv[++i];
+    return true;
+}
+
+// Returns false when --help or --version has been answered.
+bool ParseArguments(int argc, char** argv, Options& options) {
+    bool filesOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (filesOnly || arg == "-" || arg.empty() || arg[0] != '-') {
+            options.files.emplace_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            filesOnly = true;
+        } else if (arg == "-h" || arg == "--help") {
+            PrintHelp();
+            return false;
+        } else if (arg == "-V" || arg == "--version") {
+            PrintVersion();
+            return false;
+        } else if (arg == "--from-utf8") {
+            options.fromUtf8 = true;
+        } else if (arg == "--to-utf8") {
+            options.toUtf8 = true;
+        } else if (TakeValue(argc, argv, i, arg, "--table", 't', options.table)) {
+        } else if (TakeValue(argc, argv, i, arg, "--output", 'o', options.output)) {
+            if (options.output.empty()) {
+                throw Failure{"the output file name is empty"};
+            }
+        } else {
+            throw Failure{"unknown option " + std::string(arg) + "\nTry '" + kProgram +
+                          " --help' for more information."};
+        }
+    }
+    return true;
+}
+
+void LoadTable(const std::string& name, AssignmentTable& table) {
+    if (const AssignmentTable* builtIn = BuiltInTable(name)) {
+        CopyTable(table, *builtIn);
+        return;
+    }
+    // Check first, so the message can say why the file cannot be read.
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        throw Failure{SystemError("cannot read table file", name, errno)};
+    }
+    struct stat st {};
+    const bool isDir = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+    ::close(fd);
+    if (isDir) {
+        throw Failure{SystemError("cannot read table file", name, EISDIR)};
+    }
+    table = AssignmentTable{};  // the window's table starts empty, so this one does too
+    try {
+        ReadTableFile(name, table);
+    } catch (const FileError& e) {
+        throw Failure{"cannot read table file " + Quoted(name) + ": " + e.what()};
+    }
+}
+
+// --- Output -------------------------------------------------------------------
+
+// The temporary file beside OUT, removed on an interrupt as well.
+volatile sig_atomic_t gHaveTemp = 0;
+char gTempPath[4096];
+
+void RemoveTempOnSignal(int signal) {
+    if (gHaveTemp != 0) {
+        ::unlink(gTempPath);
+    }
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+class Output {
+public:
+    explicit Output(const std::string& path) : path_(path) {
+        if (path.empty() || path == "-") {
+            fd_ = STDOUT_FILENO;
+            name_ = "standard output";
+            return;
+        }
+        target_ = path;
+        // Write through a link to the file it names, not over the link.
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+            if (char* real = ::realpath(path.c_str(), nullptr)) {
+                target_ = real;
+                std::free(real);
+            }
+        }
+        existed_ = ::stat(target_.c_str(), &st) == 0;
+        if (existed_ && S_ISDIR(st.st_mode)) {
+            throw Failure{SystemError("cannot create file", path, EISDIR)};
+        }
+        mode_t mode = 0;
+        if (existed_) {
+            mode = st.st_mode & 07777;
+        } else {
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            mode = 0666 & ~mask;
+        }
+        const std::size_t slash = target_.rfind('/');
+        const std::string dir = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
+        const std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+        temp_ = dir + "." + base + ".XXXXXX";
+        if (temp_.size() >= sizeof gTempPath) {
+            throw Failure{SystemError("cannot create file", path, ENAMETOOLONG)};
+        }
+        std::memcpy(gTempPath, temp_.c_str(), temp_.size() + 1);
+        fd_ = ::mkstemp(gTempPath);
+        if (fd_ < 0) {
+            throw Failure{SystemError("cannot create file", path, errno)};
+        }
+        temp_ = gTempPath;
+        gHaveTemp = 1;
+        name_ = Quoted(path);
+        if (::fchmod(fd_, mode) != 0) {
+            const int error = errno;
+            Discard();
+            throw Failure{SystemError("cannot create file", path, error)};
+        }
+    }
+
+    ~Output() { Discard(); }
+
+    void Write(const void* data, std::size_t size) {
+        const char* p = static_cast<const char*>(data);
+        while (size > 0) {
+            const ssize_t put = ::write(fd_, p, size);
+            if (put < 0 && errno == EINTR) {
+                continue;
+            }
+            if (put <= 0) {
+                throw Failure{std::string("cannot write ") + name_ + ": " +
+                              std::strerror(put < 0 ? errno : EIO)};
+            }
+            p += put;
+            size -= static_cast<std::size_t>(put);
+        }
+    }
+
+    // Puts the finished output in place of OUT.
+    void Commit() {
+        if (temp_.empty()) {
+            return;
+        }
+        // A replaced file's old content is gone after the rename, so make the
+        // new one durable first; a new file loses nothing in a crash.
+        if (existed_ && ::fsync(fd_) != 0) {
+            throw Failure{SystemError("cannot write", path_, errno)};
+        }
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0) {
+            throw Failure{SystemError("cannot write", path_, errno)};
+        }
+        if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+            throw Failure{SystemError("cannot create file", path_, errno)};
+        }
+        gHaveTemp = 0;
+        temp_.clear();
+    }
+
+private:
+    void Discard() {
+        if (temp_.empty()) {
+            return;
+        }
+        if (fd_ >= 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+        ::unlink(temp_.c_str());
+        gHaveTemp = 0;
+        temp_.clear();
+    }
+
+    std::string path_;
+    std::string target_;
+    std::string temp_;
+    std::string name_;
+    bool existed_ = false;
+    int fd_ = -1;
+};
+
+// --- Input ----------------------------------------------------------------------
+
+class Input {
+public:
+    explicit Input(const std::string& path) : path_(path) {
+        if (path == "-") {
+            fd_ = STDIN_FILENO;
+            return;
+        }
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0) {
+            throw Failure{SystemError("cannot open file", path, errno)};
+        }
+        struct stat st {};
+        if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+            ::close(fd_);
+            fd_ = -1;
+            throw Failure{SystemError("cannot open file", path, EISDIR)};
+        }
+#ifdef POSIX_FADV_SEQUENTIAL
+        ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
+    }
+    Input(const Input&) = delete;
+    Input& operator=(const Input&) = delete;
+    ~Input() {
+        if (fd_ > STDIN_FILENO) {
+            ::close(fd_);
+        }
+    }
+
+    int fd() const {
+        return fd_;
+    }
+
+    [[noreturn]] void Fail(int error) const {
+        throw Failure{SystemError("cannot read file",
+                                  path_ == "-" ? std::string("standard input") : path_, error)};
+    }
+
+    bool IsRegularFile() const {
+        struct stat st {};
+        return ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
+    }
+
+    // Fills as much of buffer as one read gives; 0 at the end.
+    std::size_t Read(unsigned char* buffer, std::size_t size) {
+        for (;;) {
+            const ssize_t got = ::read(fd_, buffer, size);
+            if (got >= 0) {
+                return static_cast<std::size_t>(got);
+            }
+            if (errno != EINTR) {
+                Fail(errno);
+            }
+        }
+    }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+};
+
+// The length of the longest prefix of data[0..n) that ends on a whole UTF-8
+// sequence; the rest is kept for the next read. Only a lead byte among the
+// last three whose sequence runs past the end is held back.
+std::size_t CompleteUtf8Prefix(const unsigned char* data, std::size_t n) {
+    for (std::size_t back = 1; back <= 3 && back <= n; ++back) {
+        const unsigned char c = data[n - back];
+        if ((c & 0xC0) == 0x80) {
+            continue;  // a continuation byte: look further back
+        }
+        std::size_t length = 1;
+        if ((c & 0xE0) == 0xC0) {
+            length = 2;
+        } else if ((c & 0xF0) == 0xE0) {
+            length = 3;
+        } else if ((c & 0xF8) == 0xF0) {
+            length = 4;
+        }
+        return length > back ? n - back : n;
+    }
+    return n;
+}
+
+// --- The conversions ------------------------------------------------------------
+
+class Filter {
+public:
+    Filter(const Options& options, const AssignmentTable& table, Output& out)
+        : options_(options), bytes_(table), chars_(table), out_(out) {}
+
+    void Run(Input& in) {
+        if (!options_.fromUtf8 && !options_.toUtf8) {
+            RunBytes(in);
+        } else {
+            RunText(in);
+        }
+    }
+
+    unsigned long long substituted() const { return substituted_; }
+
+private:
+    // 1251 in, 1251 out: the per-byte rule over large blocks.
+    void RunBytes(Input& in) {
+        if (!blocks_) {
+            const unsigned cores = std::thread::hardware_concurrency();
+            blocks_ = std::make_unique<BlockTranslator>(bytes_, kChunk,
+                                                        cores < 2   ? 1
+                                                        : cores < 4 ? cores
+                                                                    : 4);
+        }
+        const auto write = [&](const unsigned char* data, std::size_t size) {
+            out_.Write(data, size);
+        };
+        if (in.IsRegularFile()) {
+            blocks_->RunFile(in.fd(), write, [&](int error) { in.Fail(error); });
+        } else {
+            blocks_->RunStream(
+                [&](unsigned char* buffer, std::size_t size) { return in.Read(buffer, size); },
+                write);
+        }
+    }
+
+    // A UTF-8 side: decode to UTF-16, translate every character, encode.
+    void RunText(Input& in) {
+        std::size_t kept = 0;  // bytes of an unfinished UTF-8 sequence at in_'s start
+        for (;;) {
+            const std::size_t got = in.Read(in_.get() + kept, kChunk);
+            const std::size_t have = kept + got;
+            const bool atEnd = got == 0;
+            std::size_t use = have;
+            if (options_.fromUtf8 && !atEnd) {
+                use = CompleteUtf8Prefix(in_.get(), have);
+            }
+            if (use > 0) {
+                Convert(std::string_view(reinterpret_cast<const char*>(in_.get()), use));
+            }
+            kept = have - use;
+            if (kept > 0) {
+                std::memmove(in_.get(), in_.get() + use, kept);
+            }
+            if (atEnd) {
+                return;
+            }
+        }
+    }
+
+    void Convert(std::string_view bytes) {
+        const std::u16string text = options_.fromUtf8 ? DecodeUtf8(bytes) : DecodeCp1251(bytes);
+        const std::u16string translated = chars_.Translate(text);
+        if (options_.toUtf8) {
+            encoded_ = EncodeUtf8(translated);
+        } else {
+            encoded_.clear();
+            if (!EncodeCp1251(translated, encoded_)) {
+                for (std::size_t i = 0; i < translated.size(); ++i) {
+                    const char16_t c = translated[i];
+                    if (UnicodeToCp1251(c) < 0) {
+                        ++substituted_;
+                        // A surrogate pair is one character.
+                        if (c >= 0xD800 && c < 0xDC00 && i + 1 < translated.size() &&
+                            translated[i + 1] >= 0xDC00 && translated[i + 1] < 0xE000) {
+                            ++i;
+                        }
+                    }
+                }
+            }
+        }
+        out_.Write(encoded_.data(), encoded_.size());
+    }
+
+    const Options& options_;
+    ByteTransliterator bytes_;
+    UnicodeTransliterator chars_;
+    Output& out_;
+    // Room for a chunk plus up to three bytes held back from the last one.
+    std::unique_ptr<unsigned char[]> in_{new unsigned char[kChunk + 4]};
+    std::unique_ptr<BlockTranslator> blocks_;
+    std::string encoded_;
+    unsigned long long substituted_ = 0;
+};
+
+int Run(int argc, char** argv) {
+    Options options;
+    if (!ParseArguments(argc, argv, options)) {
+        return kExitOk;
+    }
+    if (options.files.empty()) {
+        options.files.emplace_back("-");
+    }
+    AssignmentTable table{};
+    LoadTable(options.table, table);
+
+    // Every input must open before any output is made, so a missing file
+    // leaves standard output untouched as well as OUT.
+    for (const std::string& file : options.files) {
+        Input check(file);
+    }
+
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        ::signal(signal, RemoveTempOnSignal);
+    }
+    Output out(options.output);
+    Filter filter(options, table, out);
+    for (const std::string& file : options.files) {
+        Input input(file);
+        filter.Run(input);
+    }
+    out.Commit();
+    if (filter.substituted() > 0) {
+        std::fprintf(stderr,
+                     "%s: warning: %llu character(s) that code page 1251 lacks were written "
+                     "as \"?\"; use --to-utf8 to keep them\n",
+                     kProgram, filter.substituted());
+        return kExitSubstituted;
+    }
+    return kExitOk;
+}
+
+}  // namespace
+}  // namespace vedomix
+
+int main(int argc, char** argv) {
+    try {
+        return vedomix::Run(argc, argv);
+    } catch (const vedomix::Failure& failure) {
+        std::fprintf(stderr, "%s: %s\n", vedomix::kProgram, failure.message.c_str());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: %s\n", vedomix::kProgram, e.what());
+    }
+    return vedomix::kExitError;
+}

@@ -1,0 +1,204 @@
+#!/bin/bash
+# The batch filter: its options and errors as a table of cases, streaming
+# across read boundaries, and bounded memory on a 1 GB pipe.
+# Usage: test_cli.sh PATH-TO-vedomix-translit [--no-big]
+set -u
+FILTER=$(realpath "${1:?path to vedomix-translit}")
+BIG=1
+[ "${2:-}" = "--no-big" ] && BIG=0
+SOURCE_DIR=${VEDOMIX_SOURCE_DIR:-$(cd "$(dirname "$0")/../.." && pwd)}
+
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+cd "$WORK" || exit 1
+failures=0
+
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+# Code page 1251 from UTF-8 text given with printf escapes.
+cp1251() { printf "$1" | iconv -f UTF-8 -t CP1251; }
+
+# run_case NAME RC STDIN-FILE EXPECTED-STDOUT-FILE STDERR-PATTERN -- ARGS...
+# Runs the filter and compares the exit code, standard output (exactly) and
+# standard error (an extended regular expression; "" means it must be empty).
+run_case() {
+    local name=$1 rc=$2 input=$3 expected=$4 errpat=$5
+    shift 6
+    "$FILTER" "$@" < "$input" > out.bin 2> err.txt
+    local got=$?
+    [ "$got" = "$rc" ] || fail "$name: exit code $got, expected $rc ($(cat err.txt))"
+    cmp -s out.bin "$expected" || fail "$name: output differs: $(od -An -c out.bin | head -3)"
+    if [ -z "$errpat" ]; then
+        [ -s err.txt ] && fail "$name: unexpected message: $(cat err.txt)"
+    else
+        grep -Eq "$errpat" err.txt || fail "$name: message '$(cat err.txt)' does not match /$errpat/"
+    fi
+}
+
+# --- Fixtures ------------------------------------------------------------
+: > empty
+cp1251 'Щука Объём ЖЁЛТЫЙ\n' > russian
+printf "Schuka Ob'yom JYoLTYY\n" > russian.default
+cp1251 'Жук\n' > beetle
+printf '>|<yK\n' > beetle.lookalike
+# Bytes that are not letters pass as they are: controls, CR, Ctrl-Z, a byte 0,
+# and 0x80..0xBF apart from Ё (0xA8) and ё (0xB8): «, », №, і, Ї, Є, Ґ, 0x98.
+printf 'a\r\nb\x1a\x00c\t\xab\xbb\xb9\xb3\xaf\xaa\xa5\x98\x80\xbf' > others
+cp others others.expected
+# A table file that reaches only Ё, ё and А: every other letter vanishes, as
+# it does in the window when the same file is its table.
+printf '; three entries\r\n1 Yo yo A\r\n' > short.vtb
+cp1251 'ЁёАБв!\n' > short.input
+printf 'YoyoA!\n' > short.expected
+printf 'Жук \xf0\x9f\x98\x80 \xc3\xbc\n' > mixed.utf8
+printf 'Juk \xf0\x9f\x98\x80 \xc3\xbc\n' > mixed.translated.utf8
+printf 'Juk ? ?\n' > mixed.translated.cp1251
+printf 'Juk\n' > beetle.default
+cp1251 'Жук «№»\n' > quoted.cp1251
+printf 'Juk «№»\n' > quoted.utf8
+mkdir folder.vtb
+
+# --- The table of cases ----------------------------------------------------
+#        name                      rc  stdin        expected stdout          stderr pattern
+run_case "default table"           0   russian      russian.default          "" --
+run_case "default by name"         0   russian      russian.default          "" -- -t "Default Assignment"
+run_case "look-alike table"        0   beetle       beetle.lookalike         "" -- -t "Pycckue bykBbI"
+run_case "long option with ="      0   beetle       beetle.lookalike         "" -- "--table=Pycckue bykBbI"
+run_case "non-letters pass"        0   others       others.expected          "" --
+run_case "empty input"             0   empty        empty                    "" --
+run_case "table file from empty"   0   short.input  short.expected           "" -- -t short.vtb
+run_case "utf-8 both ways keeps"   0   mixed.utf8   mixed.translated.utf8    "" -- --from-utf8 --to-utf8
+run_case "utf-8 in, 1251 out"      1   mixed.utf8   mixed.translated.cp1251  "2 character.*--to-utf8" -- --from-utf8
+run_case "1251 in, utf-8 out"      0   quoted.cp1251 quoted.utf8            "" -- --to-utf8
+run_case "missing file"            2   russian      empty                    "cannot open file 'nofile'.*No such file" -- nofile
+run_case "missing after good one"  2   russian      empty                    "cannot open file 'nofile'" -- russian nofile
+run_case "folder as input"         2   russian      empty                    "cannot open file '\\.'.*directory" -- .
+run_case "missing table file"      2   russian      empty                    "cannot read table file 'no.vtb'.*No such file" -- -t no.vtb
+run_case "folder as table"         2   russian      empty                    "cannot read table file 'folder.vtb'.*directory" -- -t folder.vtb
+run_case "misspelt table name"     2   russian      empty                    "cannot read table file 'default assignment'" -- -t "default assignment"
+run_case "unknown option"          2   russian      empty                    "unknown option --bogus" -- --bogus
+run_case "option without value"    2   russian      empty                    "option -t needs a value" -- -t
+run_case "empty output name"       2   russian      empty                    "output file name is empty" -- --output=
+
+# Files in order, "-" for standard input, "--" before a name like an option.
+cat russian.default beetle.default russian.default > order.expected
+cp russian ./-r
+run_case "files in order, - stdin" 0   beetle       order.expected           "" -- russian - -- -r
+
+# --help and --version answer on standard output and ignore the rest.
+"$FILTER" --help nofile > help.txt 2>&1 || fail "--help: exit code $?"
+grep -q '^Usage: vedomix-translit' help.txt || fail "--help: no usage line"
+grep -q 'empty entries' help.txt || fail "--help: does not say how a table file starts"
+"$FILTER" --version > version.txt 2>&1 || fail "--version: exit code $?"
+grep -qx 'vedomix-translit (Vedomix Translator) 1.44' version.txt ||
+    fail "--version: $(cat version.txt)"
+
+# --- -o OUT: replaced only when everything succeeded ------------------------
+mkdir outdir
+printf 'old contents\n' > outdir/out.txt
+chmod 640 outdir/out.txt
+for args in "nofile" "-t no.vtb russian" "--bogus russian"; do
+    # shellcheck disable=SC2086
+    "$FILTER" -o outdir/out.txt $args < /dev/null 2> err.txt
+    rc=$?
+    [ $rc = 2 ] || fail "-o with '$args': exit code $rc"
+    [ "$(cat outdir/out.txt)" = "old contents" ] || fail "-o with '$args': OUT changed"
+    [ "$(ls -A outdir)" = "out.txt" ] || fail "-o with '$args': left $(ls -A outdir)"
+done
+"$FILTER" -o outdir/out.txt russian || fail "-o: exit code $?"
+cmp -s outdir/out.txt russian.default || fail "-o: wrong contents"
+[ "$(stat -c %a outdir/out.txt)" = 640 ] || fail "-o: rights of the old file not kept"
+[ "$(ls -A outdir)" = "out.txt" ] || fail "-o: left $(ls -A outdir)"
+# In place: the input is read whole before the rename.
+cp russian inplace
+"$FILTER" -o inplace inplace && cmp -s inplace russian.default || fail "-o onto its own input"
+# Through a link: the file it names is replaced, the link stays.
+printf 'x\n' > target.txt
+ln -s target.txt link.txt
+"$FILTER" -o link.txt beetle && [ -L link.txt ] && cmp -s target.txt beetle.default ||
+    fail "-o through a symbolic link"
+# An output folder that cannot be written: a message, exit code 2.
+if [ "$(id -u)" != 0 ]; then
+    mkdir locked && chmod 555 locked
+    "$FILTER" -o locked/out.txt russian 2> err.txt
+    [ $? = 2 ] && grep -q "cannot create file 'locked/out.txt'" err.txt ||
+        fail "-o in a read-only folder: $(cat err.txt)"
+fi
+"$FILTER" -o outdir russian 2> err.txt
+[ $? = 2 ] && grep -q "cannot create file 'outdir'.*directory" err.txt ||
+    fail "-o onto a folder: $(cat err.txt)"
+
+# --- Streaming: read boundaries change nothing -------------------------------
+# A table file that gives every letter a distinct text, so a misplaced byte
+# shows; the expected output is computed here, independently of the filter.
+perl -e '
+use strict;
+srand(7);
+my @tokens = map { chr(65 + int($_ / 26)) . chr(97 + $_ % 26) . ($_ % 3 ? "" : "9") } 0 .. 65;
+open(my $t, ">:raw", "distinct.vtb") or die;
+print $t "; one token a line\r\n";
+print $t "x $_\r\n" for @tokens;
+close $t;
+sub entry { my $b = shift; return 0 if $b == 0xA8; return 1 if $b == 0xB8;
+            return $b - 0xBE if $b >= 0xC0; return -1; }
+my @table = map { entry($_) < 0 ? chr($_) : $tokens[entry($_)] } 0 .. 255;
+# Every byte value, several MB, so the file path spans many blocks and ends
+# on a short one, and the pipe path many reads.
+my $data = join "", map { chr(int(rand(256))) } 1 .. 3 * 1024 * 1024 + 12345;
+open(my $d, ">:raw", "random.bin") or die; print $d $data; close $d;
+open(my $e, ">:raw", "random.expected") or die;
+print $e join "", map { $table[ord $_] } split //, $data; close $e;
+# UTF-8 whose sequences straddle every read boundary: 1-, 2-, 3- and 4-byte
+# characters in a pattern whose length is prime to the chunk size.
+my $text = ("a\x{416}\x{20AC}\x{1F600}\x{451}Q" x 200000) . "\x{44F}";
+my %tr = ("\x{416}" => "J", "\x{451}" => "yo", "\x{44F}" => "ya");
+open(my $u, ">:encoding(UTF-8)", "straddle.utf8") or die; print $u $text; close $u;
+open(my $x, ">:encoding(UTF-8)", "straddle.expected") or die;
+print $x join "", map { exists $tr{$_} ? $tr{$_} : $_ } split //, $text; close $x;
+# A truncated sequence at the end of one file does not swallow the first
+# character of the next file.
+open(my $c, ">:raw", "cut.utf8") or die; print $c "ok\xD0"; close $c;
+' || fail "streaming: the reference could not be made"
+"$FILTER" -t distinct.vtb random.bin > random.out && cmp -s random.out random.expected ||
+    fail "streaming: a regular file gives the wrong bytes"
+cat random.bin | "$FILTER" -t distinct.vtb > random.pipe && cmp -s random.pipe random.expected ||
+    fail "streaming: a pipe gives the wrong bytes"
+"$FILTER" -t distinct.vtb < random.bin > random.redirect && cmp -s random.redirect random.expected ||
+    fail "streaming: standard input from a file gives the wrong bytes"
+"$FILTER" -t distinct.vtb random.bin random.bin > random.twice &&
+    cmp -s random.twice <(cat random.expected random.expected) ||
+    fail "streaming: two large files in a row"
+cat straddle.utf8 | "$FILTER" --from-utf8 --to-utf8 > straddle.out &&
+    cmp -s straddle.out straddle.expected || fail "streaming: UTF-8 split across reads"
+"$FILTER" --from-utf8 --to-utf8 straddle.utf8 > straddle.out2 &&
+    cmp -s straddle.out2 straddle.expected || fail "streaming: UTF-8 file split across reads"
+printf 'Ж' > zh.utf8
+printf 'ok\xef\xbf\xbdJ' > cut.expected
+"$FILTER" --from-utf8 --to-utf8 cut.utf8 zh.utf8 > cut.out && cmp -s cut.out cut.expected ||
+    fail "streaming: a truncated sequence at a file's end: $(od -An -tx1 cut.out)"
+
+# --- Bounded memory: 1 GB through a pipe ---------------------------------------
+if [ $BIG = 1 ]; then
+    if [ ! -x /usr/bin/time ]; then
+        fail "bounded memory: /usr/bin/time is missing (Debian package 'time')"
+    else
+        cp1251 'Съешь же ещё этих мягких французских булок, да выпей чаю. Ёж и щука.' > line
+        yes "$(cat line)" |
+            head -c 1073741824 |
+            /usr/bin/time -f '%M' -o rss.txt "$FILTER" | wc -c > count.txt
+        count=$(cat count.txt)
+        rss=$(tail -1 rss.txt)
+        echo "1 GB pipe: $count bytes out, peak resident set $rss KB"
+        [ "$count" -gt 1073741824 ] || fail "bounded memory: only $count bytes came out"
+        [ "$rss" -lt 20480 ] || fail "bounded memory: peak resident set $rss KB (limit 20 MB)"
+    fi
+fi
+
+if [ $failures -gt 0 ]; then
+    echo "$failures check(s) failed" >&2
+    exit 1
+fi
+echo "all filter checks passed"
