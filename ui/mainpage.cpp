@@ -379,9 +379,13 @@ void TfmMainPage::CreateDialogs() {
     dlOpenSourceFile->setOption(QFileDialog::ReadOnly, false);
     dlOpenSourceFile->setAcceptMode(QFileDialog::AcceptOpen);
     dlOpenSourceFile->setFileMode(QFileDialog::AnyFile);
-    dlOpenSourceFile->setNameFilters({QStringLiteral("Текстовый файл Windows (*.txt)"),
-                                      QStringLiteral("Текстовый файл DOS (*.txt)"),
-                                      QStringLiteral("Все файлы (*)")});
+    // Each type's caption is followed by the pattern that really filters, and
+    // the dialog shows only the caption: "Все файлы (*.*)" has to match names
+    // without a dot too.
+    dlOpenSourceFile->setOption(QFileDialog::HideNameFilterDetails, true);
+    dlOpenSourceFile->setNameFilters({QStringLiteral("Текстовый файл Windows (*.txt) (*.txt)"),
+                                      QStringLiteral("Текстовый файл DOS (*.txt) (*.txt)"),
+                                      QStringLiteral("Все файлы (*.*) (*)")});
 
     dlSaveResult = new QFileDialog(this, QStringLiteral("Сохранение файла"));
     dlSaveResult->setObjectName(QStringLiteral("dlSaveResult"));
@@ -390,8 +394,9 @@ void TfmMainPage::CreateDialogs() {
     dlSaveResult->setAcceptMode(QFileDialog::AcceptSave);
     dlSaveResult->setFileMode(QFileDialog::AnyFile);
     dlSaveResult->setDefaultSuffix(QStringLiteral("txt"));
-    dlSaveResult->setNameFilters(
-        {QStringLiteral("Текстовый файл (*.txt)"), QStringLiteral("Все файлы (*)")});
+    dlSaveResult->setOption(QFileDialog::HideNameFilterDetails, true);
+    dlSaveResult->setNameFilters({QStringLiteral("Текстовый файл (*.txt) (*.txt)"),
+                                  QStringLiteral("Все файлы (*.*) (*)")});
 
     FontDialog1 = new QFontDialog(this);
     FontDialog1->setObjectName(QStringLiteral("FontDialog1"));
@@ -525,7 +530,23 @@ void TfmMainPage::closeEvent(QCloseEvent* event) {
 }
 
 void TfmMainPage::FormClose(QCloseEvent* /*event*/) {
-    ConfirmSaveChanges();
+    // Asked from the tray, the question is bracketed like a dialog, so that a
+    // middle click cannot replace the text it is about.
+    const bool suspend = isHidden() && trayIcon_ && trayIcon_->exists();
+    if (suspend) {
+        UpdateTrayIcon(platform::NIM_MODIFY);
+    }
+    try {
+        ConfirmSaveChanges();
+    } catch (...) {
+        if (suspend) {
+            UpdateTrayIcon(platform::NIM_MODIFY);
+        }
+        throw;
+    }
+    if (suspend) {
+        UpdateTrayIcon(platform::NIM_MODIFY);
+    }
     // The two temporary files go with the run's private folder.
     if (!TempInPath.isEmpty()) {
         QFile::remove(TempInPath);

@@ -125,7 +125,10 @@ public:
     QFileDialog* dlOpenSourceFile = nullptr;
     QFileDialog* dlSaveResult = nullptr;
     QFontDialog* FontDialog1 = nullptr;
-    std::unique_ptr<QPrinter> Printer;  // what PrintDialog1 sets up
+    // What PrintDialog1 sets up. Tests make it a PDF file (setOutputFormat,
+    // setOutputFileName) before Print1Click; the dialog then opens on that file
+    // and needs only its OK.
+    std::unique_ptr<QPrinter> Printer;
 
     // --- The window and the document -----------------------------------------
     void SetDocumentName(const QString& path);

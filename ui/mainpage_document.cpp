@@ -1,13 +1,265 @@
 // New, Open, Save, Save As, Print and the save-changes question.
+#include <QAbstractTextDocumentLayout>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QSaveFile>
+#include <QScreen>
+#include <QTextDocument>
+#include <QTextFrame>
+
+#include <memory>
+#include <stdexcept>
+
+#include "core/codepage.h"
+#include "core/errors.h"
+#include "core/fileio.h"
+#include "platform/messagebox.h"
+#include "platform/tempdir.h"
+#include "ui/command.h"
 #include "ui/mainpage.h"
 
 namespace vedomix {
+namespace {
 
-void TfmMainPage::ConfirmSaveChanges() {}
-void TfmMainPage::New1Click() {}
-void TfmMainPage::Open1Click() {}
-void TfmMainPage::Save1Click() {}
-void TfmMainPage::SaveAs1Click() {}
-void TfmMainPage::Print1Click() {}
+// Index of "Текстовый файл DOS (*.txt)" in the open dialog's list of file types.
+constexpr int kDosFileType = 1;
+
+std::string Utf8(const QString& text) {
+    return text.toStdString();
+}
+
+// The chosen file type's index. With the details hidden the dialog may report
+// the type by its shown caption, which is the start of the full filter.
+int FileTypeIndex(const QFileDialog* dialog) {
+    const QString selected = dialog->selectedNameFilter();
+    const QStringList filters = dialog->nameFilters();
+    for (int i = 0; i < filters.size(); ++i) {
+        if (filters[i] == selected || filters[i].startsWith(selected + QStringLiteral(" ("))) {
+            return i;
+        }
+    }
+    return 0;
+}
+
+// The editor's text as a document file holds it: code page 1251, CR LF between
+// lines. Asks before characters that 1251 lacks become "?"; No ends the save.
+QByteArray DocumentBytes(TfmMainPage* page) {
+    const QString text = page->EditorText();
+    std::string bytes;
+    if (!EncodeCp1251(text.toStdU16String(), bytes)) {
+        const int answer = platform::MessageBox(
+            page,
+            QStringLiteral("В тексте есть символы, которых нет в кодировке Windows-1251. "
+                           "Сохранить файл, заменив их знаком \"?\"?"),
+            kAppTitle, platform::MB_YESNO | platform::MB_ICONWARNING);
+        if (answer != platform::IDYES) {
+            throw SilentAbort{};
+        }
+    }
+    QByteArray out;
+    out.reserve(static_cast<qsizetype>(bytes.size() + bytes.size() / 16));
+    for (char c : bytes) {
+        if (c == '\n') {
+            out.append('\r');
+        }
+        out.append(c);
+    }
+    return out;
+}
+
+// Writes the document so that a failed write leaves the old file as it was:
+// a new file beside it is renamed over it. A device or pipe that already has
+// the name is written into directly, since renaming over it would replace it.
+void WriteDocument(const QString& path, const QByteArray& bytes) {
+    const QFileInfo target(path);
+    if (target.exists() && !target.isFile() && !target.isDir()) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered) ||
+            file.write(bytes) != bytes.size()) {
+            throw FileError::CannotCreate(Utf8(path));
+        }
+        file.close();
+        if (file.error() != QFileDevice::NoError) {
+            throw FileError::CannotCreate(Utf8(path));
+        }
+        return;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        file.cancelWriting();
+        throw FileError::CannotCreate(Utf8(path));
+    }
+}
+
+// Removes the DOS import's temporary file however the import ends.
+struct RemoveOnExit {
+    QString path;
+    ~RemoveOnExit() { QFile::remove(path); }
+};
+
+// Code page 866 text -> "tempwin.vdx" in code page 1251 -> the editor.
+void ImportDosFile(TfmMainPage* page, const QString& path) {
+    const std::optional<std::string> raw = ReadWholeFile(QFile::encodeName(path).toStdString());
+    if (!raw) {
+        throw FileError::CannotOpen(Utf8(path));
+    }
+    // Text mode: CRs dropped, a Ctrl-Z ends the file.
+    std::string converted = TextModeRead(*raw);
+    for (char& c : converted) {
+        c = static_cast<char>(Cp866ToCp1251(static_cast<unsigned char>(c)));
+    }
+    const RemoveOnExit temp{platform::GetTempPath() + QStringLiteral("tempwin.vdx")};
+    {
+        const std::string bytes = TextModeWrite(converted);
+        QFile file(temp.path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
+                static_cast<qint64>(bytes.size()) ||
+            !file.flush()) {
+            throw FileError::CannotCreate(Utf8(temp.path));
+        }
+    }
+    page->LoadFromFile(temp.path);
+}
+
+// The resolution at which the editor lays its text out (the screen's).
+qreal ScreenDpi() {
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        return qRound(screen->logicalDotsPerInchY());
+    }
+    return 96;
+}
+
+}  // namespace
+
+void TfmMainPage::ConfirmSaveChanges() {
+    if (!reOutput->document()->isModified()) {
+        return;
+    }
+    const int answer = platform::MessageBox(this, QStringLiteral("Сохранить изменения?"), kAppTitle,
+                                            platform::MB_ICONWARNING | platform::MB_YESNOCANCEL);
+    if (answer == platform::IDNO) {
+        return;
+    }
+    if (answer == platform::IDYES) {
+        // The text is saved, and the command that asked is still not carried out.
+        Save1Click();
+    }
+    throw SilentAbort{};
+}
+
+void TfmMainPage::New1Click() {
+    ConfirmSaveChanges();
+    SetDocumentName(kUntitled);
+    reOutput->clear();
+    reOutput->document()->setModified(false);
+}
+
+void TfmMainPage::Open1Click() {
+    ConfirmSaveChanges();
+    if (dlOpenSourceFile->exec() != QDialog::Accepted) {
+        return;
+    }
+    const QStringList chosen = dlOpenSourceFile->selectedFiles();
+    if (chosen.isEmpty()) {
+        return;
+    }
+    const QString path = chosen.first();
+    if (FileTypeIndex(dlOpenSourceFile) == kDosFileType) {
+        ImportDosFile(this, path);
+    } else {
+        LoadFromFile(path);
+    }
+    SetDocumentName(path);
+    reOutput->document()->setModified(false);
+}
+
+void TfmMainPage::Save1Click() {
+    if (FileName == kUntitled) {
+        SaveAs1Click();
+        return;
+    }
+    WriteDocument(FileName, DocumentBytes(this));
+    reOutput->document()->setModified(false);
+}
+
+void TfmMainPage::SaveAs1Click() {
+    if (dlSaveResult->exec() != QDialog::Accepted) {
+        return;
+    }
+    const QStringList chosen = dlSaveResult->selectedFiles();
+    if (chosen.isEmpty()) {
+        return;
+    }
+    const QString path = chosen.first();
+    WriteDocument(path, DocumentBytes(this));
+    SetDocumentName(path);
+    reOutput->document()->setModified(false);
+}
+
+void TfmMainPage::Print1Click() {
+    QPrintDialog dialog(Printer.get(), this);
+    dialog.setObjectName(QStringLiteral("PrintDialog1"));
+    // Only the printer and its settings are chosen: always the whole text.
+    // The PDF file stays offered, as it is the printer of a machine without one.
+    dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize |
+                      QAbstractPrintDialog::PrintCollateCopies);
+    dialog.setMinMax(0, 0);
+    dialog.setPrintRange(QAbstractPrintDialog::AllPages);
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    QPrinter& printer = *Printer;
+    printer.setPrintRange(QPrinter::AllPages);
+    printer.setDocName(windowTitle());
+
+    // A copy of the text with its fonts, laid out at the editor's resolution
+    // over the printable area, page after page, then scaled to the printer.
+    const std::unique_ptr<QTextDocument> copy(reOutput->document()->clone());
+    copy->setDefaultFont(reOutput->document()->defaultFont());
+    copy->setDocumentMargin(0);
+    const qreal sourceDpi = ScreenDpi();
+    const QRectF area = printer.pageRect(QPrinter::Inch);
+    const QSizeF page(area.width() * sourceDpi, area.height() * sourceDpi);
+    copy->setPageSize(page);
+    const int pages = copy->pageCount();
+
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        if (!printer.outputFileName().isEmpty()) {
+            throw FileError::CannotCreate(Utf8(printer.outputFileName()));
+        }
+        throw std::runtime_error("Cannot start printing on " + Utf8(printer.printerName()));
+    }
+    const qreal scale = printer.resolution() / sourceDpi;
+    painter.scale(scale, scale);
+    QAbstractTextDocumentLayout* layout = copy->documentLayout();
+    for (int i = 0; i < pages; ++i) {
+        if (i > 0 && !printer.newPage()) {
+            painter.end();
+            throw std::runtime_error("Printing failed on page " + std::to_string(i + 1));
+        }
+        painter.save();
+        const QRectF onPage(0, i * page.height(), page.width(), page.height());
+        painter.translate(0, -onPage.top());
+        painter.setClipRect(onPage);
+        QAbstractTextDocumentLayout::PaintContext context;
+        // A line moved onto the next page starts exactly at this page's
+        // bottom; keep it out of this page's drawing.
+        context.clip = onPage.adjusted(0, 0, 0, -1);
+        context.palette.setColor(QPalette::Text, Qt::black);
+        layout->draw(&painter, context);
+        painter.restore();
+    }
+    if (!painter.end()) {
+        throw std::runtime_error("Printing failed");
+    }
+}
 
 }  // namespace vedomix

@@ -1,18 +1,124 @@
 // Edit and view commands.
+#include <QAction>
+#include <QClipboard>
+#include <QFontDialog>
+#include <QFontInfo>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+
 #include "ui/mainpage.h"
 
 namespace vedomix {
+namespace {
 
-void TfmMainPage::pmEditPopup() {}
-void TfmMainPage::miUndoClick() {}
-void TfmMainPage::miCutClick() {}
-void TfmMainPage::miCopyClick() {}
-void TfmMainPage::miPasteClick() {}
-void TfmMainPage::miDeleteClick() {}
-void TfmMainPage::miSelectAllClick() {}
-void TfmMainPage::miWrapClick() {}
-void TfmMainPage::miFontClick() {}
-void TfmMainPage::sbRusCharSetClick() {}
-void TfmMainPage::miVisibleClick() {}
+bool ClipboardOffersText() {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    return data != nullptr && data->hasText();
+}
+
+// Gives the whole text the format, then leaves the caret at the start with
+// nothing selected. Fonts never reach a file, so the modified flag stays.
+void FormatWholeText(QPlainTextEdit* editor, const QTextCharFormat& format) {
+    QTextDocument* doc = editor->document();
+    const bool modified = doc->isModified();
+    QTextCursor cursor(doc);
+    cursor.select(QTextCursor::Document);
+    cursor.mergeCharFormat(format);
+    cursor.setPosition(0);
+    editor->setTextCursor(cursor);
+    editor->mergeCurrentCharFormat(format);  // what is typed next looks the same
+    doc->setModified(modified);
+}
+
+}  // namespace
+
+void TfmMainPage::pmEditPopup() {
+    const bool canUndo = reOutput->document()->isUndoAvailable();
+    miUndo->setEnabled(canUndo);
+    miUndomm->setEnabled(canUndo);
+
+    const QTextCursor cursor = reOutput->textCursor();
+    const bool hasSelection = cursor.selectionEnd() - cursor.selectionStart() > 0;
+    for (QAction* item : {miCopy, miCopymm, miCut, miCutmm, miDelete, miDeletemm}) {
+        item->setEnabled(hasSelection);
+    }
+
+    const bool canPaste = ClipboardOffersText();
+    miPaste->setEnabled(canPaste);
+    miPastemm->setEnabled(canPaste);
+
+    const int length = reOutput->document()->characterCount() - 1;  // without the final separator
+    const bool canSelectAll =
+        length > 0 && cursor.selectionEnd() - cursor.selectionStart() != length;
+    miSelectAll->setEnabled(canSelectAll);
+    miSelectAllmm->setEnabled(canSelectAll);
+}
+
+void TfmMainPage::miUndoClick() {
+    reOutput->undo();
+}
+void TfmMainPage::miCutClick() {
+    reOutput->cut();
+}
+void TfmMainPage::miCopyClick() {
+    reOutput->copy();
+}
+void TfmMainPage::miPasteClick() {
+    reOutput->paste();
+}
+
+void TfmMainPage::miDeleteClick() {
+    QTextCursor cursor = reOutput->textCursor();
+    cursor.removeSelectedText();
+    reOutput->setTextCursor(cursor);
+}
+
+void TfmMainPage::miSelectAllClick() {
+    reOutput->selectAll();
+}
+
+void TfmMainPage::miWrapClick() {
+    miWrap->setChecked(!miWrap->isChecked());
+    const bool wrapped = reOutput->lineWrapMode() != QPlainTextEdit::NoWrap;
+    reOutput->setLineWrapMode(wrapped ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
+}
+
+void TfmMainPage::miFontClick() {
+    // Always the editor's default font, not the one an earlier use chose; as
+    // the screen shows it, where the named family is not installed.
+    QFont shown = reOutput->document()->defaultFont();
+    const QFontInfo real(shown);
+    shown.setFamily(real.family());
+    shown.setPointSizeF(real.pointSizeF());
+    FontDialog1->setCurrentFont(shown);
+    reOutput->selectAll();
+    if (FontDialog1->exec() == QDialog::Accepted) {
+        QTextCharFormat format;
+        format.setFont(FontDialog1->selectedFont(), QTextCharFormat::FontPropertiesAll);
+        FormatWholeText(reOutput, format);
+        return;
+    }
+    QTextCursor cursor = reOutput->textCursor();
+    cursor.setPosition(0);
+    reOutput->setTextCursor(cursor);
+}
+
+void TfmMainPage::sbRusCharSetClick() {
+    QTextCharFormat format;
+    format.setProperty(CharSetProperty, RussianCharSet);
+    FormatWholeText(reOutput, format);
+}
+
+void TfmMainPage::miVisibleClick() {
+    // isHidden, not isVisible: the window itself may be hidden in the tray.
+    pnActions->setHidden(!pnActions->isHidden());
+    miVisibleEdit->setChecked(!miVisibleEdit->isChecked());
+    miVisiblemm->setChecked(!miVisiblemm->isChecked());
+}
 
 }  // namespace vedomix

@@ -1,107 +1,188 @@
-# Shared helpers of the real-window tests: a private Xvfb display, the program
-# started in a temporary current directory, window lookup, and cleanup.
-# Source it; then call start_xvfb, start_app BINARY, wait_for_window NAME.
+# Shared helpers for the real-window tests: a private X server, the program in
+# a temporary current directory, finding its windows, and cleaning up.
+# Source it, then: start_xvfb; start_app "$1"; win=$(wait_for_window "^Vedomix Translator - ").
+# Every started process is ended, and $E2E_TMP removed, on exit (trap set by start_xvfb).
 
-set -u
 E2E_PIDS=()
-E2E_TMP=$(mktemp -d)
+E2E_TMP=""
+APP_PID=""
 
 cleanup() {
     local pid
     for pid in "${E2E_PIDS[@]}"; do
-        kill "$pid" 2>/dev/null || true
+        kill "$pid" 2>/dev/null
     done
-    sleep 0.2
+    local i
     for pid in "${E2E_PIDS[@]}"; do
-        kill -9 "$pid" 2>/dev/null || true
+        for i in $(seq 1 40); do
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.05
+        done
+        kill -9 "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
     done
-    rm -rf "$E2E_TMP"
+    cd / || true
+    E2E_PIDS=()
+    if [[ -n "$E2E_TMP" && -d "$E2E_TMP" ]]; then
+        rm -rf "$E2E_TMP"
+    fi
 }
-trap cleanup EXIT
 
 fail() {
     echo "FAIL: $*" >&2
     exit 1
 }
 
-# Starts Xvfb on the first free display number from 90 on and exports DISPLAY.
+# Starts Xvfb on the first free display from :90 on and exports DISPLAY.
 start_xvfb() {
+    trap cleanup EXIT
+    trap 'exit 130' INT TERM
+    E2E_TMP=$(mktemp -d /tmp/vedomix-e2e.XXXXXX)
     local n
-    for n in $(seq 90 140); do
-        if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-            Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$E2E_TMP/xvfb.log" 2>&1 &
-            E2E_PIDS+=($!)
-            export DISPLAY=":$n"
-            local i
-            for i in $(seq 1 100); do
-                if xdpyinfo >/dev/null 2>&1 || xdotool getmouselocation >/dev/null 2>&1; then
-                    return 0
-                fi
-                sleep 0.1
-            done
-            fail "Xvfb did not start on :$n"
-        fi
+    for n in $(seq 90 189); do
+        [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
+        Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$E2E_TMP/xvfb.log" 2>&1 &
+        local pid=$!
+        export DISPLAY=":$n"
+        local i
+        for i in $(seq 1 100); do
+            if xdotool getdisplaygeometry >/dev/null 2>&1; then
+                E2E_PIDS+=("$pid")
+                return 0
+            fi
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.05
+        done
+        kill "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
     done
-    fail "no free display"
+    fail "no X server could be started"
 }
 
-# Starts the program in $E2E_TMP/cwd (its settings file lands there).
+# Runs the program in a fresh folder ($E2E_TMP/cwd), which becomes the current
+# directory of the script too. Sets APP_PID (the program's own process); its
+# exit code lands in $E2E_TMP/app.rc (see wait_for_exit).
 start_app() {
-    local app
-    app=$(readlink -f "$1")
+    local binary
+    binary=$(realpath "$1")
     mkdir -p "$E2E_TMP/cwd"
-    (cd "$E2E_TMP/cwd" && exec env LC_ALL=C.UTF-8 QT_QPA_PLATFORM=xcb "$app" >"$E2E_TMP/app.log" 2>&1) &
-    APP_PID=$!
-    E2E_PIDS+=($APP_PID)
+    cd "$E2E_TMP/cwd" || fail "no working folder"
+    rm -f "$E2E_TMP/app.pid" "$E2E_TMP/app.rc"
+    (
+        QT_QPA_PLATFORM=xcb "$binary" >"$E2E_TMP/app.log" 2>&1 &
+        child=$!
+        echo "$child" >"$E2E_TMP/app.pid"
+        trap 'kill "$child" 2>/dev/null' TERM
+        wait "$child"
+        rc=$?
+        while kill -0 "$child" 2>/dev/null; do
+            wait "$child"
+            rc=$?
+        done
+        echo "$rc" >"$E2E_TMP/app.rc"
+    ) &
+    E2E_PIDS=("$!" "${E2E_PIDS[@]}")
+    local i
+    for i in $(seq 1 100); do
+        [[ -s "$E2E_TMP/app.pid" ]] && break
+        sleep 0.05
+    done
+    APP_PID=$(cat "$E2E_TMP/app.pid" 2>/dev/null)
+    [[ -n "$APP_PID" ]] || fail "the program did not start"
+    E2E_PIDS=("$APP_PID" "${E2E_PIDS[@]}")
 }
 
-# Prints the id of the first visible window whose name matches; waits up to 10 s.
+# Waits (up to 15 s) for the program to end and prints its exit code; fails
+# (status 1, nothing printed) when it is still running.
+wait_for_exit() {
+    local i
+    for i in $(seq 1 300); do
+        if [[ -s "$E2E_TMP/app.rc" ]]; then
+            cat "$E2E_TMP/app.rc"
+            return 0
+        fi
+        sleep 0.05
+    done
+    return 1
+}
+
+# Waits (up to 10 s) for a visible window whose name matches the regular
+# expression and prints its id.
 wait_for_window() {
-    local id i
-    for i in $(seq 1 100); do
-        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)
-        if [ -n "$id" ]; then
+    local pattern=$1 i id
+    for i in $(seq 1 200); do
+        id=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -n 1)
+        if [[ -n "$id" ]]; then
             echo "$id"
             return 0
         fi
-        sleep 0.1
+        sleep 0.05
     done
-    return 1
+    fail "no window named /$pattern/ appeared"
 }
 
-# Waits until no visible window matches the name (up to 10 s).
+# Waits (up to 10 s) until no visible window matches the pattern.
 wait_for_no_window() {
+    local pattern=$1 i
+    for i in $(seq 1 200); do
+        xdotool search --onlyvisible --name "$pattern" >/dev/null 2>&1 || return 0
+        sleep 0.05
+    done
+    fail "window /$pattern/ is still there"
+}
+
+# The name of the window.
+window_name() {
+    xdotool getwindowname "$1"
+}
+
+# Waits (up to 10 s) until the window's name equals the text.
+wait_for_window_name() {
+    local id=$1 expected=$2 i
+    for i in $(seq 1 200); do
+        [[ "$(window_name "$id")" == "$expected" ]] && return 0
+        sleep 0.05
+    done
+    fail "window name is '$(window_name "$id")', expected '$expected'"
+}
+
+# Starts a small window manager (openbox) on the display, so that windows are
+# activated and regain the focus after their dialogs as on a desktop. Without
+# one, Qt's window shortcuts may stay dead after a file dialog was accepted.
+start_wm() {
+    command -v openbox >/dev/null || fail "openbox is not installed (apt-get install openbox)"
+    openbox --sm-disable >"$E2E_TMP/wm.log" 2>&1 &
+    E2E_PIDS+=("$!")
     local i
     for i in $(seq 1 100); do
-        if [ -z "$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)" ]; then
-            return 0
-        fi
-        sleep 0.1
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return 0
+        sleep 0.05
     done
-    return 1
+    fail "the window manager did not start"
 }
 
-# Gives a window the keyboard focus (there is no window manager to do it).
+# Gives the window the keyboard focus: activated through the window manager
+# when there is one, focused directly otherwise.
 focus_window() {
-    xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowfocus --sync "$1"
+    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then
+        xdotool windowactivate --sync "$1" 2>/dev/null
+    else
+        xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"
+    fi
     sleep 0.2
 }
 
-# Waits up to 10 s for the program to end; prints its exit code.
-wait_for_exit() {
-    local i
-    for i in $(seq 1 100); do
-        if ! kill -0 "$APP_PID" 2>/dev/null; then
-            wait "$APP_PID" 2>/dev/null
-            echo $?
-            return 0
-        fi
-        sleep 0.1
-    done
-    return 1
+# The text of the X clipboard (CLIPBOARD selection).
+clipboard_text() {
+    xclip -o -selection clipboard 2>/dev/null
 }
 
-# The X clipboard's text, or nothing.
-clipboard_text() {
-    timeout 2 xclip -selection clipboard -o 2>/dev/null || true
+# Clicks at (dx, dy) inside the window. Without a window manager this is the
+# sure way to make a window active again after one of its dialogs has closed:
+# Qt activates a window that is clicked.
+click_in_window() {
+    local id=$1 dx=$2 dy=$3 X Y WIDTH HEIGHT SCREEN
+    eval "$(xdotool getwindowgeometry --shell "$id")"
+    xdotool mousemove $((X + dx)) $((Y + dy)) click 1
+    sleep 0.3
 }

@@ -1,0 +1,91 @@
+# Document commands in the real program: save through the save dialog and
+# open again, Ctrl+A and Ctrl+C into the real X clipboard, and New on a
+# modified text answered Cancel. After each dialog the main window is clicked:
+# a file dialog accepted from its name completer leaves Qt's focus on the
+# hidden dialog until the window is activated again.
+set -u
+. "$(dirname "$0")/lib.sh"
+APP=$1
+
+start_xvfb
+start_wm
+start_app "$APP"
+win=$(wait_for_window "^Vedomix Translator - ") || fail "main window did not appear"
+focus_window "$win"
+cwd=$E2E_TMP/cwd
+
+# Type a text and save it: untitled, so Ctrl+S brings the save dialog.
+xdotool type --delay 20 "first line" || fail "typing"
+xdotool key Return
+xdotool type --delay 20 "second line"
+sleep 0.3
+xdotool key ctrl+s
+dlg=$(wait_for_window "^Сохранение файла$") || fail "save dialog did not appear"
+sleep 0.3
+xdotool key ctrl+a   # the dialog keeps the last name: type over it
+xdotool type --delay 10 "$cwd/letter"
+xdotool key Return
+wait_for_no_window "^Сохранение файла$"
+[ -f "$cwd/letter.txt" ] || fail "letter.txt not written (the default extension)"
+[ "$(od -An -c "$cwd/letter.txt" | tr -s ' ')" = "$(printf 'first line\r\nsecond line' | od -An -c | tr -s ' ')" ] ||
+    fail "saved bytes: $(od -c "$cwd/letter.txt")"
+wait_for_window_name "$win" "Vedomix Translator - letter.txt"
+click_in_window "$win" 200 200
+
+# New asks nothing now, Open brings the text back.
+xdotool key ctrl+n
+wait_for_window_name "$win" "Vedomix Translator - Безымянный"
+xdotool key ctrl+o
+wait_for_window "^Открытие файла$" >/dev/null || fail "open dialog did not appear"
+sleep 0.3
+xdotool key ctrl+a   # the dialog keeps the last name: type over it
+xdotool type --delay 10 "$cwd/letter.txt"
+xdotool key Return
+wait_for_no_window "^Открытие файла$"
+wait_for_window_name "$win" "Vedomix Translator - letter.txt"
+click_in_window "$win" 200 200
+
+# Ctrl+A, Ctrl+C put the whole text into the X clipboard.
+xdotool key ctrl+a
+sleep 0.2
+xdotool key ctrl+c
+sleep 0.5
+[ "$(clipboard_text)" = "$(printf 'first line\nsecond line')" ] || fail "clipboard after reopen: '$(clipboard_text)'"
+
+# A code-page-1251 file with Russian letters reaches the clipboard as Unicode.
+printf '\xcf\xf0\xe8\xe2\xe5\xf2, \xec\xe8\xf0' >"$cwd/russian.txt"
+xdotool key ctrl+o
+wait_for_window "^Открытие файла$" >/dev/null || fail "open dialog did not appear"
+sleep 0.3
+xdotool key ctrl+a   # the dialog keeps the last name: type over it
+xdotool type --delay 10 "$cwd/russian.txt"
+xdotool key Return
+wait_for_window_name "$win" "Vedomix Translator - russian.txt"
+click_in_window "$win" 200 200
+xdotool key ctrl+a
+sleep 0.2
+xdotool key ctrl+c
+sleep 0.5
+[ "$(clipboard_text)" = "Привет, мир" ] || fail "clipboard of the Russian text: '$(clipboard_text)'"
+
+# New on a modified text, answered Cancel: the question comes, nothing changes.
+xdotool key ctrl+End
+xdotool type --delay 20 "!"
+sleep 0.3
+xdotool key ctrl+n
+box=$(wait_for_window "^Vedomix Translator$") || fail "no save question"
+sleep 0.3
+xdotool key Escape
+wait_for_no_window "^Vedomix Translator$"
+sleep 0.3
+[ "$(window_name "$win")" = "Vedomix Translator - russian.txt" ] || fail "caption changed: $(window_name "$win")"
+click_in_window "$win" 200 200
+xdotool key ctrl+a
+sleep 0.2
+xdotool key ctrl+c
+sleep 0.5
+[ "$(clipboard_text)" = "Привет, мир!" ] || fail "text after Cancel: '$(clipboard_text)'"
+[ "$(cat "$cwd/russian.txt" | od -An -c)" = "$(printf '\xcf\xf0\xe8\xe2\xe5\xf2, \xec\xe8\xf0' | od -An -c)" ] ||
+    fail "the file changed"
+kill -0 "$APP_PID" 2>/dev/null || fail "the program ended"
+echo "PASS"

@@ -1,0 +1,120 @@
+#include "tests/ui/support/modal_script.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
+
+#include "tests/ui/support/fixture.h"
+
+namespace vedomix::testing {
+namespace {
+
+QString NameOf(QWidget* widget) {
+    return widget->objectName().isEmpty() ? QString::fromLatin1(widget->metaObject()->className())
+                                          : widget->objectName();
+}
+
+void Dismiss(QWidget* widget) {
+    if (auto* box = qobject_cast<QMessageBox*>(widget)) {
+        if (box->escapeButton() != nullptr) {
+            box->escapeButton()->click();
+            return;
+        }
+    }
+    if (auto* dialog = qobject_cast<QDialog*>(widget)) {
+        dialog->reject();
+        return;
+    }
+    widget->close();
+}
+
+}  // namespace
+
+ModalScript::ModalScript(std::vector<ModalAnswer> answers) : answers_(std::move(answers)) {
+    timer_ = new QTimer(qApp);
+    QObject::connect(timer_, &QTimer::timeout, timer_, [this] { Tick(); });
+    timer_->start(10);
+}
+
+ModalScript::~ModalScript() {
+    timer_->stop();
+    delete timer_;
+}
+
+void ModalScript::Tick() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || !modal->isVisible()) {
+        current_ = nullptr;
+        return;
+    }
+    if (modal == current_) {
+        // Answered but still open: give it time to close, then force it.
+        if (++stuckTicks_ == 200) {
+            unexpected_ << NameOf(modal) + QStringLiteral(" (did not close)");
+            Dismiss(modal);
+        }
+        return;
+    }
+    current_ = modal;
+    stuckTicks_ = 0;
+    seen_ << NameOf(modal);
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+        texts_ << box->text();
+    }
+    if (next_ < answers_.size()) {
+        const ModalAnswer answer = answers_[next_++];
+        answer(modal);
+    } else {
+        unexpected_ << NameOf(modal);
+        Dismiss(modal);
+    }
+}
+
+ModalAnswer Press(int standardButton) {
+    return [standardButton](QWidget* widget) { PressStandardButton(widget, standardButton); };
+}
+
+ModalAnswer Reject() {
+    return [](QWidget* widget) { Dismiss(widget); };
+}
+
+ModalAnswer AcceptFile(const QString& name, int fileType) {
+    return [name, fileType](QWidget* widget) {
+        auto* dialog = qobject_cast<QFileDialog*>(widget);
+        if (dialog == nullptr) {
+            Dismiss(widget);
+            return;
+        }
+        if (fileType >= 0) {
+            dialog->selectNameFilter(dialog->nameFilters().value(fileType));
+        }
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        if (edit == nullptr || buttons == nullptr) {
+            dialog->selectFile(name);
+            QMetaObject::invokeMethod(dialog, "accept");
+            return;
+        }
+        edit->setText(name);
+        for (QAbstractButton* button : buttons->buttons()) {
+            if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole) {
+                button->click();
+                return;
+            }
+        }
+    };
+}
+
+ModalAnswer Inspect(std::function<void(QWidget*)> check, ModalAnswer answer) {
+    return [check = std::move(check), answer = std::move(answer)](QWidget* widget) {
+        check(widget);
+        answer(widget);
+    };
+}
+
+}  // namespace vedomix::testing

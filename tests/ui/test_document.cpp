@@ -1,0 +1,598 @@
+// New, Open, Save, Save As, Print and the save-changes question, through the
+// real window, its real dialogs and real files.
+#include <QAction>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QFontMetricsF>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <csignal>
+
+#include "core/codepage.h"
+#include "platform/tempdir.h"
+#include "tests/ui/support/fixture.h"
+#include "tests/ui/support/keyboard.h"
+#include "tests/ui/support/modal_script.h"
+#include "ui/command.h"
+#include "ui/mainpage.h"
+
+using namespace vedomix;
+using namespace vedomix::testing;
+
+namespace {
+
+QByteArray ReadBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray Cp1251(const QString& text) {
+    std::string bytes;
+    EncodeCp1251(text.toStdU16String(), bytes);
+    return QByteArray::fromStdString(bytes);
+}
+
+QString Caption(const QString& name) {
+    return TitlePrefix + name;
+}
+
+bool Modified(TfmMainPage* page) {
+    return page->reOutput->document()->isModified();
+}
+
+// What the document is: text, name, caption, modified flag.
+struct DocumentState {
+    QString text;
+    QString fileName;
+    QString caption;
+    bool modified;
+    bool operator==(const DocumentState&) const = default;
+};
+
+DocumentState StateOf(TfmMainPage* page) {
+    return {page->EditorText(), FileName, page->windowTitle(), Modified(page)};
+}
+
+char* toString(const DocumentState& s) {
+    return QTest::toString(QStringLiteral("text=%1 FileName=%2 caption=%3 modified=%4")
+                               .arg(s.text, s.fileName, s.caption)
+                               .arg(s.modified));
+}
+
+QString Run(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(30000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+}  // namespace
+
+class TestDocument : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void saveQuestion_data();
+    void saveQuestion();
+    void openDosAndWindowsText();
+    void fileTypeKeptBetweenOpens();
+    void openFailureKeepsTheDocument_data();
+    void openFailureKeepsTheDocument();
+    void saveAndSaveAs();
+    void allByteValuesSurviveOpenAndSave();
+    void failedWriteKeepsEverything_data();
+    void failedWriteKeepsEverything();
+    void charactersOutsideCp1251AskFirst_data();
+    void charactersOutsideCp1251AskFirst();
+    void printToPdf_data();
+    void printToPdf();
+};
+
+void TestDocument::saveQuestion_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("answer");
+    for (const char* command : {"New", "Open", "Close"}) {
+        for (const char* answer : {"Yes", "No", "Cancel"}) {
+            QTest::addRow("%s %s", command, answer) << command << answer;
+        }
+    }
+    QTest::newRow("New Yes, save dialog cancelled") << "New"
+                                                    << "YesThenCancel";
+}
+
+void TestDocument::saveQuestion() {
+    QFETCH(QString, command);
+    QFETCH(QString, answer);
+    ScopedCurrentDir cwd;
+    WriteBytes(cwd.file("other.txt"), "xyz");
+    auto page = NewMainPage();
+    TypeText(page->reOutput, QStringLiteral("текст"));
+    QVERIFY(Modified(page.get()));
+    const DocumentState before = StateOf(page.get());
+    const QString saved = cwd.file("saved.txt");
+
+    std::vector<ModalAnswer> answers;
+    if (answer == "Yes") {
+        answers = {Press(QMessageBox::Yes), AcceptFile(saved)};
+    } else if (answer == "YesThenCancel") {
+        answers = {Press(QMessageBox::Yes), Reject()};
+    } else if (answer == "No") {
+        answers = {Press(QMessageBox::No)};
+        if (command == "Open") {
+            answers.push_back(AcceptFile(cwd.file("other.txt"), 0));
+        }
+    } else {
+        answers = {Press(QMessageBox::Cancel)};
+    }
+    auto give = [&] {
+        if (command == "New") {
+            page->New1->trigger();
+        } else if (command == "Open") {
+            page->Open1->trigger();
+        } else {
+            page->close();
+        }
+    };
+    {
+        ModalScript script(answers);
+        give();
+        QCOMPARE(script.answered(), static_cast<int>(answers.size()));
+        QCOMPARE(script.unexpected(), QStringList());
+        QCOMPARE(script.texts().value(0), QStringLiteral("Сохранить изменения?"));
+    }
+
+    if (answer == "Yes") {
+        // Saved, and the command itself was not carried out.
+        QCOMPARE(ReadBytes(saved), Cp1251(QStringLiteral("текст")));
+        QCOMPARE(StateOf(page.get()),
+                 (DocumentState{before.text, saved, Caption("saved.txt"), false}));
+        QVERIFY(page->isVisible());
+        // Given again, it goes ahead without a question.
+        ModalScript again(command == "Open"
+                              ? std::vector<ModalAnswer>{AcceptFile(cwd.file("other.txt"))}
+                              : std::vector<ModalAnswer>{});
+        give();
+        QCOMPARE(again.unexpected(), QStringList());
+        if (command == "New") {
+            QCOMPARE(StateOf(page.get()),
+                     (DocumentState{"", kUntitled, Caption(kUntitled), false}));
+        } else if (command == "Open") {
+            QCOMPARE(page->EditorText(), QStringLiteral("xyz"));
+        } else {
+            QVERIFY(!page->isVisible());
+        }
+    } else if (answer == "No") {
+        QVERIFY(!QFile::exists(saved));
+        if (command == "New") {
+            QCOMPARE(StateOf(page.get()),
+                     (DocumentState{"", kUntitled, Caption(kUntitled), false}));
+        } else if (command == "Open") {
+            QCOMPARE(StateOf(page.get()),
+                     (DocumentState{"xyz", cwd.file("other.txt"), Caption("other.txt"), false}));
+        } else {
+            QVERIFY(!page->isVisible());
+        }
+    } else {
+        QCOMPARE(StateOf(page.get()), before);
+        QVERIFY(page->isVisible());
+        QVERIFY(!QFile::exists(saved));
+    }
+}
+
+void TestDocument::openDosAndWindowsText() {
+    ScopedCurrentDir cwd;
+    // "Привет" CR LF "мир" LF "a" CR "b" CR LF "┌─┐" CR LF "конец" Ctrl-Z "хвост", in 866.
+    const QByteArray dos = QByteArray(
+        "\x8f\xe0\xa8\xa2\xa5\xe2\r\n\xac\xa8\xe0\na\rb\r\n\xda\xc4\xbf\r\n"
+        "\xaa\xae\xad\xa5\xe6\x1a\xe5\xa2\xae\xe1\xe2");
+    const QString path = cwd.file("dos.txt");
+    WriteBytes(path, dos);
+    const QString tempwin = platform::GetTempPath() + QStringLiteral("tempwin.vdx");
+    auto page = NewMainPage();
+
+    {
+        ModalScript script({AcceptFile(path, 1)});
+        page->Open1->trigger();
+        QCOMPARE(script.unexpected(), QStringList());
+    }
+    const QString expected = QStringLiteral("Привет\nмир\nab\n+-+\nконец");
+    QCOMPARE(StateOf(page.get()), (DocumentState{expected, path, Caption("dos.txt"), false}));
+    QVERIFY(!QFile::exists(tempwin));
+
+    // Save writes the text back to the DOS file, now in code page 1251.
+    QTest::keyClick(page->reOutput, Qt::Key_End, Qt::ControlModifier);
+    TypeText(page->reOutput, QStringLiteral("!"));
+    {
+        ModalScript script;
+        page->Save1->trigger();
+        QCOMPARE(script.unexpected(), QStringList());
+    }
+    QCOMPARE(ReadBytes(path), Cp1251(QStringLiteral("Привет\r\nмир\r\nab\r\n+-+\r\nконец!")));
+    QCOMPARE(page->windowTitle(), Caption("dos.txt"));
+
+    // Windows text and "all files" take the bytes as they are, unconverted.
+    WriteBytes(path, dos);
+    QString raw = QString::fromStdU16String(DecodeCp1251(dos.toStdString()));
+    raw.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+        .replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    for (int fileType : {0, 2}) {
+        ModalScript script({AcceptFile(path, fileType)});
+        page->Open1->trigger();
+        QCOMPARE(script.unexpected(), QStringList());
+        QCOMPARE(page->EditorText(), raw);
+        QVERIFY(!Modified(page.get()));
+    }
+}
+
+void TestDocument::fileTypeKeptBetweenOpens() {
+    ScopedCurrentDir cwd;
+    WriteBytes(cwd.file("a.txt"), "\x80");  // А in 866, Ђ in 1251
+    WriteBytes(cwd.file("README"), "no dot");
+    auto page = NewMainPage();
+    QStringList captions;
+    QStringList allFilesPatterns;
+    auto look = [&](QWidget* widget) {
+        auto* dialog = qobject_cast<QFileDialog*>(widget);
+        QVERIFY(dialog != nullptr);
+        auto* combo = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        QVERIFY(combo != nullptr);
+        for (int i = 0; i < combo->count(); ++i) {
+            captions << combo->itemText(i);
+        }
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Открытие файла"));
+        QCOMPARE(combo->currentIndex(), 0);  // the first time
+        dialog->selectNameFilter(dialog->nameFilters().value(2));
+        allFilesPatterns = dialog->findChild<QFileSystemModel*>()->nameFilters();
+    };
+    {
+        ModalScript script({Inspect(look, AcceptFile(cwd.file("a.txt"), 1))});
+        page->Open1->trigger();
+        QCOMPARE(script.unexpected(), QStringList());
+    }
+    QCOMPARE(captions, QStringList({"Текстовый файл Windows (*.txt)", "Текстовый файл DOS (*.txt)",
+                                    "Все файлы (*.*)"}));
+    QCOMPARE(allFilesPatterns, QStringList({"*"}));  // names without a dot are listed too
+    QCOMPARE(page->EditorText(), QStringLiteral("А"));
+
+    int typeOnSecondOpen = -1;
+    auto second = [&](QWidget* widget) {
+        auto* dialog = qobject_cast<QFileDialog*>(widget);
+        QVERIFY(dialog != nullptr);
+        typeOnSecondOpen =
+            dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))->currentIndex();
+    };
+    {
+        ModalScript script({Inspect(second, AcceptFile(cwd.file("a.txt")))});
+        page->Open1->trigger();
+    }
+    QCOMPARE(typeOnSecondOpen, 1);
+    QCOMPARE(page->EditorText(), QStringLiteral("А"));  // converted again
+}
+
+void TestDocument::openFailureKeepsTheDocument_data() {
+    QTest::addColumn<int>("fileType");
+    QTest::newRow("Windows text") << 0;
+    QTest::newRow("DOS text") << 1;
+}
+
+void TestDocument::openFailureKeepsTheDocument() {
+    QFETCH(int, fileType);
+    ScopedCurrentDir cwd;
+    auto page = NewMainPage();
+    TypeText(page->reOutput, QStringLiteral("abc"));
+    page->reOutput->document()->setModified(false);
+    const DocumentState before = StateOf(page.get());
+    const QString missing = cwd.file("missing.txt");
+    {
+        ModalScript script({AcceptFile(missing, fileType), Press(QMessageBox::Ok)});
+        page->Open1->trigger();
+        QCOMPARE(script.unexpected(), QStringList());
+        QCOMPARE(script.texts(), QStringList({"Cannot open file " + missing + "."}));
+    }
+    QCOMPARE(StateOf(page.get()), before);
+    QVERIFY(!QFile::exists(platform::GetTempPath() + QStringLiteral("tempwin.vdx")));
+}
+
+void TestDocument::saveAndSaveAs() {
+    ScopedCurrentDir cwd;
+    auto page = NewMainPage();
+    TypeText(page->reOutput, QStringLiteral("раз"));
+    QTest::keyClick(page->reOutput, Qt::Key_Return);
+    TypeText(page->reOutput, QStringLiteral("два"));
+
+    // Save As with a name typed without an extension gets ".txt".
+    QString title;
+    {
+        ModalScript script({Inspect([&](QWidget* widget) { title = widget->windowTitle(); },
+                                    AcceptFile(cwd.file("письмо"), 0))});
+        page->Save1->trigger();  // untitled: Save is Save As
+        QCOMPARE(script.unexpected(), QStringList());
+    }
+    QCOMPARE(title, QStringLiteral("Сохранение файла"));
+    const QString letter = cwd.file("письмо.txt");
+    QCOMPARE(ReadBytes(letter), Cp1251(QStringLiteral("раз\r\nдва")));
+    QCOMPARE(StateOf(page.get()),
+             (DocumentState{"раз\nдва", letter, Caption("письмо.txt"), false}));
+
+    // Save of a named text: no dialog, the caption stays.
+    TypeText(page->reOutput, QStringLiteral("три"));
+    QVERIFY(Modified(page.get()));
+    {
+        ModalScript script;
+        page->Save1->trigger();
+        QCOMPARE(script.seen(), QStringList());
+    }
+    QCOMPARE(ReadBytes(letter), Cp1251(QStringLiteral("раз\r\nдватри")));
+    QCOMPARE(StateOf(page.get()),
+             (DocumentState{"раз\nдватри", letter, Caption("письмо.txt"), false}));
+
+    // The toolbar's button always asks for a name; an existing file is replaced
+    // without a question.
+    WriteBytes(cwd.file("old.txt"), "old");
+    {
+        ModalScript script({AcceptFile(cwd.file("old.txt"))});
+        page->sbSaveFileAction->trigger();
+        QCOMPARE(script.seen(), QStringList({"dlSaveResult"}));
+        QCOMPARE(script.unexpected(), QStringList());
+    }
+    QCOMPARE(ReadBytes(cwd.file("old.txt")), Cp1251(QStringLiteral("раз\r\nдватри")));
+    QCOMPARE(page->windowTitle(), Caption("old.txt"));
+
+    // Cancelling the save dialog changes nothing.
+    TypeText(page->reOutput, QStringLiteral("!"));
+    const DocumentState before = StateOf(page.get());
+    {
+        ModalScript script({Reject()});
+        page->SaveAs1->trigger();
+    }
+    QCOMPARE(StateOf(page.get()), before);
+    QCOMPARE(ReadBytes(cwd.file("old.txt")), Cp1251(QStringLiteral("раз\r\nдватри")));
+}
+
+void TestDocument::allByteValuesSurviveOpenAndSave() {
+    ScopedCurrentDir cwd;
+    QByteArray line;
+    for (int b = 1; b < 256; ++b) {
+        if (b != '\r' && b != '\n') {
+            line.append(static_cast<char>(b));
+        }
+    }
+    const QByteArray bytes = line + "\r\n" + line + "\r\n";
+    const QString path = cwd.file("all.bin");
+    WriteBytes(path, bytes);
+    auto page = NewMainPage();
+    {
+        ModalScript script({AcceptFile(path, 2)});
+        page->Open1->trigger();
+    }
+    QVERIFY(!Modified(page.get()));
+    QFile::remove(path);
+    {
+        ModalScript script;
+        page->Save1->trigger();
+        QCOMPARE(script.seen(), QStringList());  // no question: every character fits
+    }
+    QCOMPARE(ReadBytes(path), bytes);
+}
+
+void TestDocument::failedWriteKeepsEverything_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("a folder of that name") << "folder";
+    QTest::newRow("a path under a regular file") << "under-file";
+    QTest::newRow("a read-only folder") << "read-only";
+    QTest::newRow("a full device") << "dev-full";
+    QTest::newRow("the file size limit reached, as on a full disk") << "size-limit";
+}
+
+void TestDocument::failedWriteKeepsEverything() {
+    QFETCH(QString, how);
+    ScopedCurrentDir cwd;
+    QString target = cwd.file("doc.txt");
+    const QByteArray old = "old content";
+    QString text = QStringLiteral("новый текст");
+    if (how == "folder") {
+        QVERIFY(QDir(cwd.path()).mkdir("doc.txt"));
+    } else if (how == "under-file") {
+        WriteBytes(cwd.file("plain"), old);
+        target = cwd.file("plain/doc.txt");
+    } else if (how == "read-only") {
+        if (::geteuid() == 0) {
+            QSKIP("root writes into read-only folders; the other rows fail writes for root too");
+        }
+        QVERIFY(QDir(cwd.path()).mkdir("ro"));
+        target = cwd.file("ro/doc.txt");
+        WriteBytes(target, old);
+        QVERIFY(QFile::setPermissions(cwd.file("ro"), QFile::ReadOwner | QFile::ExeOwner));
+    } else if (how == "dev-full") {
+        if (!QFileInfo(QStringLiteral("/dev/full")).exists()) {
+            QSKIP("no /dev/full here");
+        }
+        target = QStringLiteral("/dev/full");
+    } else {
+        WriteBytes(target, old);
+        text = QString(20000, QLatin1Char('x'));
+    }
+
+    auto page = NewMainPage();
+    page->LoadEditorText(text);
+    TypeText(page->reOutput, QStringLiteral("!"));
+    page->SetDocumentName(target);
+    const DocumentState before = StateOf(page.get());
+
+    rlimit savedLimit{};
+    if (how == "size-limit") {
+        std::signal(SIGXFSZ, SIG_IGN);
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &savedLimit), 0);
+        rlimit small = savedLimit;
+        small.rlim_cur = 4096;
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    }
+    QStringList texts;
+    QStringList unexpected;
+    {
+        ModalScript script({Press(QMessageBox::Ok)});
+        page->Save1->trigger();
+        texts = script.texts();
+        unexpected = script.unexpected();
+    }
+    if (how == "size-limit") {
+        ::setrlimit(RLIMIT_FSIZE, &savedLimit);
+    }
+    QCOMPARE(unexpected, QStringList());
+    QCOMPARE(texts, QStringList({ExceptionDisplayText("Cannot create file " + target)}));
+    QCOMPARE(StateOf(page.get()), before);
+    if (how == "read-only" || how == "size-limit") {
+        QCOMPARE(ReadBytes(target), old);
+    }
+    if (how == "read-only") {
+        QFile::setPermissions(cwd.file("ro"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    // Nothing left behind beside the file.
+    QStringList left = QDir(cwd.path()).entryList(QDir::Files | QDir::NoDotAndDotDot);
+    left.removeAll("plain");
+    left.removeAll("doc.txt");
+    QCOMPARE(left, QStringList());
+    if (how == "dev-full") {
+        QVERIFY(!QFileInfo(QStringLiteral("/dev/full")).isFile());  // still the device
+    }
+}
+
+void TestDocument::charactersOutsideCp1251AskFirst_data() {
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("Yes: saved with ?") << true;
+    QTest::newRow("No: nothing saved") << false;
+}
+
+void TestDocument::charactersOutsideCp1251AskFirst() {
+    QFETCH(bool, yes);
+    ScopedCurrentDir cwd;
+    const QString path = cwd.file("doc.txt");
+    WriteBytes(path, "old");
+    auto page = NewMainPage();
+    page->SetDocumentName(path);
+    TypeText(page->reOutput, QStringLiteral("Жук ☺ "));
+    page->reOutput->insertPlainText(QStringLiteral("😀"));  // pasted: keys give no such character
+    const DocumentState before = StateOf(page.get());
+    QString caption;
+    {
+        ModalScript script({Inspect([&](QWidget* box) { caption = box->windowTitle(); },
+                                    Press(yes ? QMessageBox::Yes : QMessageBox::No))});
+        page->Save1->trigger();
+        QCOMPARE(script.unexpected(), QStringList());
+        QCOMPARE(script.answered(), 1);
+    }
+    QCOMPARE(caption, kAppTitle);
+    if (yes) {
+        QCOMPARE(ReadBytes(path), Cp1251(QStringLiteral("Жук ? ?")));
+        QVERIFY(!Modified(page.get()));
+    } else {
+        QCOMPARE(ReadBytes(path), QByteArray("old"));
+        QCOMPARE(StateOf(page.get()), before);
+    }
+}
+
+void TestDocument::printToPdf_data() {
+    QTest::addColumn<int>("lines");
+    QTest::newRow("empty text right after New") << 0;
+    QTest::newRow("long text") << 300;
+}
+
+void TestDocument::printToPdf() {
+    QFETCH(int, lines);
+    const QString pdfinfo = QStandardPaths::findExecutable("pdfinfo");
+    const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
+    if (pdfinfo.isEmpty() || pdftotext.isEmpty()) {
+        QSKIP("poppler-utils (pdfinfo, pdftotext) not installed");
+    }
+    ScopedCurrentDir cwd;
+    auto page = NewMainPage();
+    QStringList text;
+    for (int i = 1; i <= lines; ++i) {
+        text << QStringLiteral("строка %1").arg(i);
+    }
+    if (lines > 0) {
+        page->LoadEditorText(text.join('\n'));
+        page->SetDocumentName(cwd.file("длинный.txt"));
+    } else {
+        page->New1->trigger();
+    }
+    const QString pdf = cwd.file("out.pdf");
+    page->Printer->setOutputFormat(QPrinter::PdfFormat);
+    page->Printer->setOutputFileName(pdf);
+    {
+        ModalScript script({Press(QDialogButtonBox::Ok)});
+        page->Print1->trigger();
+        QCOMPARE(script.seen(), QStringList({"PrintDialog1"}));
+        QCOMPARE(script.unexpected(), QStringList());
+    }
+    QVERIFY(QFile::exists(pdf));
+
+    const QString info = Run(pdfinfo, {pdf});
+    const QString title =
+        QRegularExpression("^Title:\\s*(.*)$", QRegularExpression::MultilineOption)
+            .match(info)
+            .captured(1)
+            .trimmed();
+    QCOMPARE(title, page->windowTitle());
+    const int pages = QRegularExpression("^Pages:\\s*(\\d+)", QRegularExpression::MultilineOption)
+                          .match(info)
+                          .captured(1)
+                          .toInt();
+
+    if (lines == 0) {
+        QCOMPARE(pages, 1);
+        return;
+    }
+    // As many pages as the lines need at the editor's line height over the
+    // printable area, give or take the layout's rounding.
+    const QFontMetricsF metrics(page->reOutput->document()->defaultFont());
+    const qreal pageHeight = page->Printer->pageRect(QPrinter::Inch).height() * page->logicalDpiY();
+    const int tight =
+        static_cast<int>(std::ceil(lines / std::floor(pageHeight / metrics.height())));
+    const int loose =
+        static_cast<int>(std::ceil(lines / std::floor(pageHeight / metrics.lineSpacing())));
+    QVERIFY2(pages >= tight && pages <= loose + 1,
+             qPrintable(QString("pages %1, expected %2..%3").arg(pages).arg(tight).arg(loose + 1)));
+    QVERIFY(pages > 1);
+
+    // Every line once, in order, page after page, and nothing else (no page numbers).
+    const QString printed = Run(pdftotext, {"-layout", pdf, "-"});
+    const QStringList pageTexts = printed.split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+    QCOMPARE(pageTexts.size(), pages);
+    QStringList seen;
+    for (const QString& pageText : pageTexts) {
+        const QStringList pageLines = pageText.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY(!pageLines.isEmpty());
+        for (const QString& line : pageLines) {
+            if (!line.trimmed().isEmpty()) {
+                seen << line.trimmed();
+            }
+        }
+    }
+    QCOMPARE(seen, text);
+}
+
+QTEST_MAIN(TestDocument)
+#include "test_document.moc"
