@@ -8,12 +8,16 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QTest>
 #include <QTextCursor>
 #include <QToolButton>
 
+#include <unistd.h>
+
 #include "core/codepage.h"
 #include "core/errors.h"
+#include "platform/tempdir.h"
 #include "tests/ui/support/fixture.h"
 #include "ui/command.h"
 #include "ui/mainpage.h"
@@ -50,6 +54,7 @@ private slots:
     void undoTranslationCycle();
     void inMemoryAfterTempFileKeepsUndoArmed();
     void undoWithVanishedFileReportsAndKeepsState();
+    void unusableTempFolderEndsTheCommandWithAMessage();
     void tempFilesGoAtCloseAndStayWhenCloseIsStopped();
     void exceptionDisplayFullStopRule_data();
     void exceptionDisplayFullStopRule();
@@ -340,6 +345,40 @@ void TestMainPage::undoWithVanishedFileReportsAndKeepsState() {
     QCOMPARE(shown, QStringLiteral("Cannot open file %1.").arg(TempInPath));
     QVERIFY(page->reOutput->document()->isEmpty());
     QVERIFY(UndoShowsSource);  // the next click tries the same file again
+}
+
+void TestMainPage::unusableTempFolderEndsTheCommandWithAMessage() {
+    ScopedCurrentDir cwd;
+    // A system temporary folder nobody may write to: read-only rights, or for
+    // root (who ignores rights) the immutable attribute.
+    const QString locked = cwd.file(QStringLiteral("locked"));
+    QVERIFY(QDir().mkdir(locked));
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), locked}) != 0) {
+            QSKIP("cannot make a folder unwritable for root here (chattr +i refused)");
+        }
+    } else {
+        QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner);
+    }
+    auto page = NewMainPage();
+    page->LoadEditorText(QStringLiteral("Жук"));
+    platform::RemoveTempFolder();
+    const QByteArray previous = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(locked));
+    QString shown;
+    OnNextModal([&](QWidget* box) {
+        shown = MessageBoxText(box);
+        PressStandardButton(box, QMessageBox::Ok);
+    });
+    page->miTranslate->trigger();
+    qputenv("TMPDIR", previous);
+    if (root) {
+        QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), locked});
+    }
+    QVERIFY2(shown.startsWith(QStringLiteral("Cannot create the temporary folder")), qPrintable(shown));
+    QCOMPARE(page->EditorText(), QStringLiteral("Жук"));
+    QVERIFY(!page->miTransUndo->isEnabled());
 }
 
 void TestMainPage::tempFilesGoAtCloseAndStayWhenCloseIsStopped() {
