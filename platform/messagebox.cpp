@@ -45,12 +45,13 @@ int MessageBox(QWidget* owner, const QString& text, const QString& caption, unsi
             box.setStandardButtons(QMessageBox::Ok);
             break;
     }
-    if (flags & MB_TOPMOST) {
-        box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    }
     if (owner == nullptr || !owner->isVisible()) {
         // A box of a hidden window still has to be seen and answered.
         box.setWindowModality(Qt::ApplicationModal);
+    }
+    // After the modality: QMessageBox::setWindowModality resets the flags.
+    if (flags & MB_TOPMOST) {
+        box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     }
     box.exec();
     switch (box.standardButton(box.clickedButton())) {

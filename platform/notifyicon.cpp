@@ -1,31 +1,194 @@
 #include "platform/notifyicon.h"
 
+#include <QCoreApplication>
+#include <QSystemTrayIcon>
+
 #include "platform/traymessage.h"
 
 namespace vedomix::platform {
 
+namespace {
+
+// The shell's tip buffer holds 64 bytes with the terminating zero.
+constexpr int kTipLength = 63;
+
+NotifyIcon::BackendFactory& Factory() {
+    static NotifyIcon::BackendFactory factory;
+    return factory;
+}
+
+class SystemTrayBackend : public NotifyIconBackend {
+  public:
+    SystemTrayBackend() {
+        // Qt reports the press of a button (the release on some desktops);
+        // each is taken as the message the shell sends when that click ends.
+        QObject::connect(&icon_, &QSystemTrayIcon::activated, &icon_,
+                         [this](QSystemTrayIcon::ActivationReason reason) {
+                             unsigned message = 0;
+                             switch (reason) {
+                                 case QSystemTrayIcon::DoubleClick:
+                                     message = WM_LBUTTONDBLCLK;
+                                     break;
+                                 case QSystemTrayIcon::Context:
+                                     message = WM_RBUTTONUP;
+                                     break;
+                                 case QSystemTrayIcon::MiddleClick:
+                                     message = WM_MBUTTONUP;
+                                     break;
+                                 case QSystemTrayIcon::Trigger:
+                                     message = WM_LBUTTONUP;
+                                     break;
+                                 default:
+                                     return;
+                             }
+                             if (onMouse) {
+                                 onMouse(message);
+                             }
+                         });
+    }
+
+    bool Available() const override { return QSystemTrayIcon::isSystemTrayAvailable(); }
+
+    bool Show(const QIcon& icon, const QString& tip) override {
+        icon_.setIcon(icon);
+        icon_.setToolTip(tip);
+        icon_.show();
+        return icon_.isVisible();
+    }
+
+    void Update(const QIcon& icon, const QString& tip) override {
+        icon_.setIcon(icon);
+        icon_.setToolTip(tip);
+    }
+
+    void Hide() override { icon_.hide(); }
+
+  private:
+    QSystemTrayIcon icon_;
+};
+
+}  // namespace
+
+std::unique_ptr<NotifyIconBackend> NewSystemTrayBackend() {
+    return std::make_unique<SystemTrayBackend>();
+}
+
+bool FakeNotifyIconBackend::Show(const QIcon& newIcon, const QString& newTip) {
+    Record({Request::Show, newTip});
+    if (!available) {
+        return false;
+    }
+    visible = true;
+    icon = newIcon;
+    tip = newTip;
+    return true;
+}
+
+void FakeNotifyIconBackend::Update(const QIcon& newIcon, const QString& newTip) {
+    Record({Request::Update, newTip});
+    icon = newIcon;
+    tip = newTip;
+}
+
+void FakeNotifyIconBackend::Hide() {
+    Record({Request::Hide, QString()});
+    visible = false;
+}
+
+void FakeNotifyIconBackend::Record(Request request) {
+    requests.push_back(request);
+    if (onRequest) {
+        onRequest(requests.back());
+    }
+}
+
+void FakeNotifyIconBackend::Mouse(unsigned mouseMessage) {
+    if (onMouse) {
+        onMouse(mouseMessage);
+    }
+}
+
+NotifyIcon::NotifyIcon(QObject* parent)
+    : NotifyIcon(Factory() ? Factory()() : NewSystemTrayBackend(), parent) {}
+
+NotifyIcon::NotifyIcon(std::unique_ptr<NotifyIconBackend> backend, QObject* parent)
+    : QObject(parent), backend_(std::move(backend)) {
+    backend_->onMouse = [this](unsigned mouseMessage) { MouseAction(mouseMessage); };
+}
+
+NotifyIcon::~NotifyIcon() {
+    backend_->onMouse = nullptr;
+    if (exists_) {
+        backend_->Hide();
+    }
+}
+
+void NotifyIcon::SetBackendFactory(BackendFactory factory) {
+    Factory() = std::move(factory);
+}
+
 bool NotifyIcon::Shell_NotifyIcon(unsigned action, const NotifyIconData& data) {
+    const auto merge = [this](const NotifyIconData& from) {
+        if ((from.flags & NIF_MESSAGE) != 0) {
+            data_.callbackMessage = from.callbackMessage;
+        }
+        if ((from.flags & NIF_ICON) != 0) {
+            data_.icon = from.icon;
+        }
+        if ((from.flags & NIF_TIP) != 0) {
+            data_.tip = from.tip.left(kTipLength);
+        }
+        data_.flags |= from.flags;
+    };
+    const bool same = exists_ && data.window == data_.window && data.id == data_.id;
     switch (action) {
-        case NIM_ADD:
-            if (exists_) {
+        case NIM_ADD: {
+            if (exists_ || data.window == nullptr || !backend_->Available()) {
                 return false;
             }
-            return false;  // no notification area yet
+            NotifyIconData added;
+            added.window = data.window;
+            added.id = data.id;
+            const NotifyIconData before = data_;
+            data_ = added;
+            merge(data);
+            if (!backend_->Show(data_.icon, data_.tip)) {
+                data_ = before;
+                return false;
+            }
+            exists_ = true;
+            window_ = data.window;
+            return true;
+        }
         case NIM_MODIFY:
-            if (!exists_) {
+            if (!same) {
                 return false;
             }
-            data_ = data;
+            merge(data);
+            backend_->Update(data_.icon, data_.tip);
             return true;
         case NIM_DELETE:
-            if (!exists_) {
+            if (!same) {
                 return false;
             }
+            backend_->Hide();
             exists_ = false;
+            data_ = NotifyIconData{};
+            window_ = nullptr;
             return true;
         default:
             return false;
     }
+}
+
+void NotifyIcon::MouseAction(unsigned mouseMessage) {
+    // Like the shell, post the message registered at this moment; without an
+    // icon or a registered message the mouse reaches nobody.
+    if (!exists_ || (data_.flags & NIF_MESSAGE) == 0 || window_.isNull()) {
+        return;
+    }
+    QCoreApplication::postEvent(
+        window_.data(), new WindowMessageEvent(data_.callbackMessage, data_.id, mouseMessage));
 }
 
 }  // namespace vedomix::platform

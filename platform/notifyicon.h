@@ -1,41 +1,111 @@
 // Stand-in for the shell's notification-area interface: one icon per window
-// and identifier, added, modified and deleted by request.
+// and identifier, added, modified and deleted by request, whose mouse actions
+// reach the window as the callback message registered for it.
 #pragma once
 
 #include <QIcon>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 
-class QWidget;
+#include <functional>
+#include <memory>
+#include <vector>
 
 namespace vedomix::platform {
 
 struct NotifyIconData {
     QWidget* window = nullptr;
     unsigned id = 0;
-    unsigned flags = 0;
+    unsigned flags = 0;  // NIF_MESSAGE, NIF_ICON, NIF_TIP: which members count
     unsigned callbackMessage = 0;
     QIcon icon;
     QString tip;
 };
 
+// What actually shows the icon: the desktop's notification area, or a fake
+// one in tests. It reports mouse actions as the window messages the shell
+// would send (WM_LBUTTONDBLCLK, WM_RBUTTONUP, ...).
+class NotifyIconBackend {
+  public:
+    virtual ~NotifyIconBackend() = default;
+    // Whether there is a notification area to put an icon into.
+    virtual bool Available() const = 0;
+    // False when the icon could not be shown.
+    virtual bool Show(const QIcon& icon, const QString& tip) = 0;
+    virtual void Update(const QIcon& icon, const QString& tip) = 0;
+    virtual void Hide() = 0;
+
+    std::function<void(unsigned mouseMessage)> onMouse;
+};
+
+// The desktop's own notification area, through QSystemTrayIcon.
+std::unique_ptr<NotifyIconBackend> NewSystemTrayBackend();
+
+// A notification area that only records what it was asked to do; a test
+// plays the user's mouse on it with Mouse().
+class FakeNotifyIconBackend : public NotifyIconBackend {
+  public:
+    struct Request {
+        enum Kind { Show, Update, Hide } kind;
+        QString tip;
+    };
+
+    bool Available() const override { return available; }
+    bool Show(const QIcon& icon, const QString& tip) override;
+    void Update(const QIcon& icon, const QString& tip) override;
+    void Hide() override;
+
+    // Reports a mouse action, as the shell does, whether or not an icon shows.
+    void Mouse(unsigned mouseMessage);
+
+    bool available = true;
+    bool visible = false;
+    QIcon icon;
+    QString tip;
+    std::vector<Request> requests;
+    // Runs on every request, after it is recorded.
+    std::function<void(const Request&)> onRequest;
+
+  private:
+    void Record(Request request);
+};
+
 class NotifyIcon : public QObject {
     Q_OBJECT
 
-public:
-    explicit NotifyIcon(QObject* parent = nullptr) : QObject(parent) {}
+  public:
+    using BackendFactory = std::function<std::unique_ptr<NotifyIconBackend>()>;
 
-    // Add is refused while the icon exists; modify and delete while it does not.
-    // A refused request changes nothing and returns false.
+    // Uses the backend that the factory set by SetBackendFactory makes (the
+    // desktop's notification area unless a test chose otherwise).
+    explicit NotifyIcon(QObject* parent = nullptr);
+    NotifyIcon(std::unique_ptr<NotifyIconBackend> backend, QObject* parent = nullptr);
+    ~NotifyIcon() override;
+
+    // Chooses the backend of every NotifyIcon created afterwards; an empty
+    // factory restores the desktop's notification area.
+    static void SetBackendFactory(BackendFactory factory);
+
+    // Add is refused while the icon exists; modify and delete while it does
+    // not, or when they name another window or identifier. Add is refused too
+    // where there is no notification area. A refused request changes nothing
+    // and returns false.
     bool Shell_NotifyIcon(unsigned action, const NotifyIconData& data);
 
     bool exists() const { return exists_; }
     unsigned callbackMessage() const { return data_.callbackMessage; }
     const NotifyIconData& data() const { return data_; }
+    NotifyIconBackend* backend() const { return backend_.get(); }
 
-private:
+  private:
+    void MouseAction(unsigned mouseMessage);
+
+    std::unique_ptr<NotifyIconBackend> backend_;
     bool exists_ = false;
     NotifyIconData data_;
+    QPointer<QWidget> window_;
 };
 
 }  // namespace vedomix::platform

@@ -1,9 +1,36 @@
 // Background mode: the notification-area icon and the clipboard translation.
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include "platform/cursor.h"
+#include "platform/messagebox.h"
 #include "platform/notifyicon.h"
 #include "platform/traymessage.h"
+#include "ui/command.h"
 #include "ui/mainpage.h"
 
 namespace vedomix {
+namespace {
+
+bool ClipboardOffersText() {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    return data != nullptr && data->hasText();
+}
+
+void ShowMainWindow(TfmMainPage* page) {
+    page->setWindowState(page->windowState() & ~Qt::WindowMinimized);
+    page->show();
+    page->raise();
+    page->activateWindow();
+}
+
+}  // namespace
 
 void TfmMainPage::UpdateTrayIcon(unsigned action) {
     platform::NotifyIconData request;
@@ -13,6 +40,8 @@ void TfmMainPage::UpdateTrayIcon(unsigned action) {
     request.callbackMessage = TrayCallbackMessage;
     request.icon = windowIcon();
     request.tip = TitlePrefix.left(18);
+    // Only a modify call suspends or restores: the first of a pair registers a
+    // message this window ignores, the second its own again.
     if (action == platform::NIM_MODIFY) {
         if (TrayToggle) {
             request.callbackMessage = platform::WM_USER;
@@ -20,16 +49,90 @@ void TfmMainPage::UpdateTrayIcon(unsigned action) {
         TrayToggle = !TrayToggle;
     }
     if (trayIcon_) {
-        trayIcon_->Shell_NotifyIcon(action, request);
+        trayIcon_->Shell_NotifyIcon(action, request);  // a refusal changes nothing
     }
 }
 
-void TfmMainPage::TrayIconMessage(unsigned /*mouseMessage*/) {}
-void TfmMainPage::sbTaskBarClick() {}
-void TfmMainPage::miMaximizeClick() {}
-void TfmMainPage::pmTaskBarPopup() {}
-void TfmMainPage::TranslateClipboard(bool /*toClipboard*/) {}
-void TfmMainPage::miTranslateClpbrdToEditClick() { TranslateClipboard(false); }
-void TfmMainPage::miTranslateClpbrdToClpbrdClick() { TranslateClipboard(true); }
+void TfmMainPage::TrayIconMessage(unsigned mouseMessage) {
+    switch (mouseMessage) {
+        case platform::WM_LBUTTONDBLCLK:
+            miMaximizeClick();
+            break;
+        case platform::WM_RBUTTONUP: {
+            QPoint at;
+            if (platform::GetCursorPos(at)) {
+                platform::SetForegroundWindow(this);
+                pmTaskBar->popup(at);  // runs pmTaskBarPopup before it shows
+            } else {
+                ShowMainWindow(this);
+            }
+            break;
+        }
+        case platform::WM_MBUTTONUP:
+            if (ClipboardOffersText()) {
+                TranslateClipboard(true);
+            } else {
+                UpdateTrayIcon(platform::NIM_MODIFY);
+                platform::SetForegroundWindow(this);
+                platform::MessageBox(this, QStringLiteral("В буфере обмена нет текста."), kAppTitle,
+                                     platform::MB_TOPMOST | platform::MB_ICONWARNING);
+                UpdateTrayIcon(platform::NIM_MODIFY);
+            }
+            break;
+        default:
+            break;  // presses, movement, a single left click
+    }
+}
+
+void TfmMainPage::sbTaskBarClick() {
+    UpdateTrayIcon(platform::NIM_ADD);
+    // Hidden without an icon the window could never be reached again, and its
+    // text would be lost with it.
+    if (!trayIcon_ || !trayIcon_->exists()) {
+        platform::MessageBox(
+            this,
+            QStringLiteral("Фоновый режим недоступен: на рабочем столе нет области "
+                           "уведомлений, куда можно поместить значок программы."),
+            kAppTitle, platform::MB_OK | platform::MB_ICONWARNING);
+        return;
+    }
+    hide();
+}
+
+void TfmMainPage::miMaximizeClick() {
+    ShowMainWindow(this);
+    UpdateTrayIcon(platform::NIM_DELETE);
+}
+
+void TfmMainPage::pmTaskBarPopup() {
+    const bool hasText = ClipboardOffersText();
+    miTranslateClpbrdToEdit->setEnabled(hasText);
+    miTranslateClpbrdToClpbrd->setEnabled(hasText);
+}
+
+void TfmMainPage::TranslateClipboard(bool toClipboard) {
+    // Whatever the editor held goes without a question.
+    reOutput->clear();
+    reOutput->document()->setModified(false);
+    miPasteClick();
+    if (!toClipboard) {
+        miMaximizeClick();
+    }
+    sbTranslateClick();
+    if (toClipboard) {
+        miSelectAllClick();
+        miCopyClick();
+        QTextCursor cursor = reOutput->textCursor();
+        cursor.setPosition(0);
+        reOutput->setTextCursor(cursor);
+    }
+}
+
+void TfmMainPage::miTranslateClpbrdToEditClick() {
+    TranslateClipboard(false);
+}
+void TfmMainPage::miTranslateClpbrdToClpbrdClick() {
+    TranslateClipboard(true);
+}
 
 }  // namespace vedomix

@@ -1,0 +1,270 @@
+# Background mode for real: an X server, trayer as the notification area,
+# the program's icon embedded in it, clicked with xdotool; the clipboard is
+# the real X clipboard, set and read with xclip.
+set -u
+. "$(dirname "$0")/lib.sh"
+APP=$(realpath "$1")  # start_app changes the current directory
+
+ICON=""
+
+# The program's visible windows (the icon included), one id a line.
+app_windows() {
+    xdotool search --onlyvisible --pid "$APP_PID" 2>/dev/null | sort -u
+}
+
+is_popup() {
+    xwininfo -id "$1" 2>/dev/null | grep -q 'Override Redirect State: yes'
+}
+
+# Visible windows of the program other than the icon, with a given kind:
+# "popup" (menus) or "window" (dialogs, message boxes, the main window).
+other_windows() {
+    local kind=$1 w
+    for w in $(app_windows); do
+        [[ "$w" == "$ICON" ]] && continue
+        if is_popup "$w"; then
+            [[ "$kind" == popup ]] && echo "$w"
+        else
+            [[ "$kind" == window ]] && echo "$w"
+        fi
+    done
+}
+
+# xdotool's --all does not combine --pid with --name reliably: filter here.
+app_windows_named() {
+    local w
+    for w in $(app_windows); do
+        [[ "$(window_name "$w" 2>/dev/null)" =~ $1 ]] && echo "$w"
+    done
+    return 0
+}
+
+main_window_visible() {
+    [[ -n "$(app_windows_named "^Vedomix Translator - ")" ]]
+}
+
+start_trayer() {
+    trayer --edge top --align right --widthtype pixel --width 120 --heighttype pixel --height 24 \
+        --SetDockType false --transparent false >"$E2E_TMP/trayer.log" 2>&1 &
+    E2E_PIDS+=("$!")
+    local i
+    for i in $(seq 1 200); do
+        if xdotool search --onlyvisible --classname '^panel$' >/dev/null 2>&1; then
+            sleep 0.3
+            return 0
+        fi
+        sleep 0.05
+    done
+    fail "trayer did not start: $(cat "$E2E_TMP/trayer.log")"
+}
+
+# Waits (up to 10 s) for the program's icon to be embedded in the tray and sets ICON.
+wait_for_icon() {
+    local i w root
+    root=$(xwininfo -root | awk '/Window id:/ {print $4}')
+    ICON=""
+    for i in $(seq 1 200); do
+        for w in $(app_windows_named '^Vedomix Translator$'); do
+            if ! xwininfo -tree -id "$w" | grep -q "Parent window id: $root"; then
+                ICON=$w
+                sleep 0.3  # let the embedding settle before the first click
+                return 0
+            fi
+        done
+        sleep 0.05
+    done
+    fail "the icon did not appear in the notification area"
+}
+
+icon_present() {
+    [[ -n "$ICON" ]] && app_windows | grep -qx "$ICON"
+}
+
+# click_icon BUTTON [REPEAT]
+click_icon() {
+    xdotool mousemove --window "$ICON" 10 10 || fail "cannot reach the icon"
+    sleep 0.1
+    if [[ ${2:-1} -gt 1 ]]; then
+        xdotool click --repeat "$2" --delay 80 "$1"
+    else
+        xdotool click "$1"
+    fi
+}
+
+# Waits (up to 10 s) for a window of the given kind and prints its id; with a
+# name pattern, only a window so named.
+wait_for_other() {
+    local kind=$1 pattern=${2:-} i w
+    for i in $(seq 1 200); do
+        for w in $(other_windows "$kind"); do
+            if [[ -z "$pattern" ]] || [[ "$(window_name "$w")" =~ $pattern ]]; then
+                echo "$w"
+                return 0
+            fi
+        done
+        sleep 0.05
+    done
+    return 1
+}
+
+wait_gone() {
+    local id=$1 i
+    for i in $(seq 1 200); do
+        app_windows | grep -qx "$id" || return 0
+        sleep 0.05
+    done
+    fail "window $id is still there"
+}
+
+# Waits (up to 10 s) for the clipboard to hold the text.
+wait_for_clipboard() {
+    local i
+    for i in $(seq 1 200); do
+        [[ "$(clipboard_text)" == "$1" ]] && return 0
+        sleep 0.05
+    done
+    fail "clipboard holds '$(clipboard_text)', expected '$1'"
+}
+
+set_clipboard() {
+    printf '%s' "$1" | xclip -selection clipboard -i
+    wait_for_clipboard "$1"
+}
+
+# Clicks the icon in every way while it must be suspended and checks that
+# nothing happened: no main window, no menu, no second box, the clipboard kept.
+clicks_do_nothing() {
+    local before after clip
+    set_clipboard "Жук"
+    before=$(app_windows | tr '\n' ' ')
+    click_icon 2
+    sleep 0.5
+    click_icon 1 2
+    sleep 0.5
+    click_icon 3
+    sleep 1
+    after=$(app_windows | tr '\n' ' ')
+    [[ "$before" == "$after" ]] || fail "$1: a click on the suspended icon opened something ($before -> $after)"
+    main_window_visible && fail "$1: a double click on the suspended icon showed the window"
+    clip=$(clipboard_text)
+    [[ "$clip" == "Жук" ]] || fail "$1: a middle click on the suspended icon translated ('$clip')"
+    return 0
+}
+
+# Opens the File menu of the main window with the mouse and presses keys in it.
+file_menu() {
+    local win
+    win=$(wait_for_window "^Vedomix Translator - ")
+    eval "$(xdotool getwindowgeometry --shell "$win")"
+    xdotool mousemove $((X + 20)) $((Y + 10)) click 1
+    sleep 0.5
+    xdotool key "$@"
+}
+
+# Right click on the icon, wait for the menu, press keys in it.
+tray_menu() {
+    local menu
+    click_icon 3
+    menu=$(wait_for_other popup) || fail "the tray menu did not open"
+    sleep 0.2
+    xdotool key "$@"
+}
+
+press_in() {
+    local id=$1
+    shift
+    focus_window "$id"
+    xdotool key "$@"
+}
+
+start_xvfb
+
+# --- Without a notification area: the window stays and says why. -----------
+start_app "$APP"
+wait_for_window "^Vedomix Translator - " >/dev/null
+file_menu Up Up Return  # "&Фоновый режим"
+box=$(wait_for_other window '^Vedomix Translator$') || fail "no message without a notification area"
+main_window_visible || fail "the window was hidden without an icon"
+press_in "$box" Return
+wait_gone "$box"
+main_window_visible || fail "the window went after the message"
+file_menu Up Return  # "В&ыход"
+code=$(wait_for_exit) || fail "the program did not end"
+[[ "$code" == 0 ]] || fail "exit code $code"
+
+# --- With trayer as the notification area. --------------------------------
+start_trayer
+start_app "$APP"
+wait_for_window "^Vedomix Translator - " >/dev/null
+
+# Background mode from the File menu: the window leaves the screen.
+file_menu Up Up Return
+wait_for_no_window "^Vedomix Translator - "
+wait_for_icon
+
+# Right click with no text on the clipboard (nobody owns it yet): the arrow
+# keys pass over greyed items, so two steps down reach "Настройка соответствий...".
+tray_menu Down Down Return
+dialog=$(wait_for_other window '^Таблица соответствий$') ||
+    fail "items 2 and 3 of the tray menu were not greyed without text"
+main_window_visible && fail "the window showed"
+press_in "$dialog" Escape
+wait_gone "$dialog"
+
+# Middle click with no text: the warning, during which the icon does nothing.
+click_icon 2
+box=$(wait_for_other window '^Vedomix Translator$') || fail "no warning for an empty clipboard"
+clicks_do_nothing "the no-text warning"
+press_in "$box" Return
+wait_gone "$box"
+
+# Middle click with text: the transliteration goes back to the clipboard, and
+# characters outside code page 1251 come back as they were.
+set_clipboard "Щука Жук ∑ 中"
+click_icon 2
+wait_for_clipboard "Schuka Juk ∑ 中"
+sleep 0.3
+main_window_visible && fail "the window showed after a middle click"
+icon_present || fail "the icon went after a middle click"
+
+# "Параметры..." from the tray menu: the icon is suspended until it closes.
+tray_menu Down Down Down Down Down Return
+dialog=$(wait_for_other window '^Параметры$') || fail "the options dialog did not open from the tray"
+clicks_do_nothing "the options dialog"
+press_in "$dialog" Escape
+wait_gone "$dialog"
+click_icon 2
+wait_for_clipboard "Juk"
+
+# A double click brings the window back and removes the icon.
+click_icon 1 2
+win=$(wait_for_window "^Vedomix Translator - ")
+for i in $(seq 1 100); do
+    icon_present || break
+    sleep 0.05
+done
+icon_present && fail "the icon stayed after the double click"
+
+# "Выход" from the tray menu with a modified text asks the save question,
+# which suspends the icon too.
+focus_window "$win"
+xdotool type --delay 30 "текст"
+sleep 0.3
+file_menu Up Up Return
+wait_for_no_window "^Vedomix Translator - "
+wait_for_icon
+tray_menu Up Return  # the last item, "Выход"
+box=$(wait_for_other window '^Vedomix Translator$') || fail "no save question on leaving from the tray"
+clicks_do_nothing "the save question"
+press_in "$box" Escape  # Cancel: the program goes on in the tray
+wait_gone "$box"
+sleep 0.5
+[[ -s "$E2E_TMP/app.rc" ]] && fail "the program ended although the question was cancelled"
+icon_present || fail "the icon went after the cancelled question"
+tray_menu Up Return
+box=$(wait_for_other window '^Vedomix Translator$') || fail "no save question the second time"
+press_in "$box" Tab Return  # "Нет", the button after "Да"
+code=$(wait_for_exit) || fail "the program did not end after answering No"
+[[ "$code" == 0 ]] || fail "exit code $code"
+[[ -f "$E2E_TMP/cwd/vedomix.cfg" ]] || fail "no settings file written at exit"
+echo "PASS"
