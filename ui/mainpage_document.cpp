@@ -62,15 +62,7 @@ QByteArray DocumentBytes(TfmMainPage* page) {
             throw SilentAbort{};
         }
     }
-    QByteArray out;
-    out.reserve(static_cast<qsizetype>(bytes.size() + bytes.size() / 16));
-    for (char c : bytes) {
-        if (c == '\n') {
-            out.append('\r');
-        }
-        out.append(c);
-    }
-    return out;
+    return QByteArray::fromStdString(TextModeWrite(bytes));
 }
 
 // Writes the document so that a failed write leaves the old file as it was:
