@@ -30,6 +30,10 @@ cleanup() {
 
 fail() {
     echo "FAIL: $*" >&2
+    if [ -s "$E2E_TMP/app.log" ]; then
+        echo "--- the program's output:" >&2
+        tail -n 60 "$E2E_TMP/app.log" >&2
+    fi
     exit 1
 }
 

@@ -8,9 +8,18 @@ start_xvfb
 start_app "$APP"
 win=$(wait_for_window "^Vedomix Translator - ") || fail "main window did not appear"
 focus_window "$win"
+click_in_window "$win" 200 200   # into the editor
 
-xdotool type --delay 30 "Щука Жук" || fail "typing"
-sleep 0.3
+# Type until the editor holds the text (a slow start can swallow keys).
+for attempt in 1 2 3; do
+    xdotool key ctrl+a BackSpace
+    xdotool type --delay 40 "Щука Жук" || fail "typing"
+    sleep 0.3
+    xdotool key ctrl+a ctrl+c
+    sleep 0.3
+    [ "$(clipboard_text)" = "Щука Жук" ] && break
+done
+[ "$(clipboard_text)" = "Щука Жук" ] || fail "typed text did not arrive: '$(clipboard_text)'"
 xdotool key ctrl+t
 sleep 0.5
 xdotool key ctrl+a ctrl+c
