@@ -1,10 +1,523 @@
 #include "ui/assignment.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QStyle>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
+#include <exception>
+
+#include "core/codepage.h"
+#include "platform/messagebox.h"
+#include "ui/command.h"
+#include "ui/mainpage.h"
+#include "ui/radiogroup.h"
+#include "ui/tablenames.h"
+
 namespace vedomix {
 
 TfmAssignment* fmAssignment = nullptr;
 
-TfmAssignment::TfmAssignment(QWidget* parent) : QDialog(parent) {}
-TfmAssignment::~TfmAssignment() = default;
+AssignmentTable WorkTable{};
+std::string SavedName;
+int PrevIndex = 0;
+int InitialIndex = 0;
+bool ClicksArmed = false;
+
+namespace {
+
+constexpr int kColumns = 33;
+constexpr int kRows = 3;
+
+unsigned char LowerByte(unsigned char b) {
+    if ((b >= 'A' && b <= 'Z') || (b >= 0xC0 && b <= 0xDF)) {
+        return static_cast<unsigned char>(b + 0x20);
+    }
+    switch (b) {
+        case 0x80:
+            return 0x90;  // Ђ
+        case 0x81:
+            return 0x83;  // Ѓ
+        case 0x8A:
+            return 0x9A;  // Љ
+        case 0x8C:
+            return 0x9C;  // Њ
+        case 0x8D:
+            return 0x9D;  // Ќ
+        case 0x8E:
+            return 0x9E;  // Ћ
+        case 0x8F:
+            return 0x9F;  // Џ
+        case 0xA1:
+            return 0xA2;  // Ў
+        case 0xA3:
+            return 0xBC;  // Ј
+        case 0xA5:
+            return 0xB4;  // Ґ
+        case 0xA8:
+            return 0xB8;  // Ё
+        case 0xAA:
+            return 0xBA;  // Є
+        case 0xAF:
+            return 0xBF;  // Ї
+        case 0xB2:
+            return 0xB3;  // І
+        case 0xBD:
+            return 0xBE;  // Ѕ
+        default:
+            return b;
+    }
+}
+
+QString EntryText(const Replacement& entry) {
+    return QString::fromStdU16String(DecodeCp1251(ReplacementText(entry)));
+}
+
+void SetAssignmentName(std::string_view name) {
+    if (fmMainPage != nullptr) {
+        fmMainPage->AssignmentName = std::string(name);
+    }
+}
+
+// The caption of a cell for messages: the letter whose entry it holds.
+QString CellLetter(int col, int row) {
+    const unsigned char capital = col == 0 ? 0xA8 : static_cast<unsigned char>(0xBF + col);
+    const unsigned char letter =
+        row == 2 ? (col == 0 ? 0xB8 : static_cast<unsigned char>(capital + 0x20)) : capital;
+    return QString(QChar(Cp1251ToUnicode(letter)));
+}
+
+}  // namespace
+
+QString LowerCp1251(const QString& text) {
+    QString result = text;
+    for (QChar& c : result) {
+        const int byte = UnicodeToCp1251(c.unicode());
+        if (byte >= 0) {
+            c = QChar(Cp1251ToUnicode(LowerByte(static_cast<unsigned char>(byte))));
+        }
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// The grid
+
+// A plain line editor per cell that reports every change the user makes.
+class TGridDelegate : public QStyledItemDelegate {
+  public:
+    explicit TGridDelegate(TStringGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& /*option*/,
+                          const QModelIndex& index) const override {
+        auto* editor = new QLineEdit(parent);
+        editor->setObjectName(QStringLiteral("InplaceEditor"));
+        editor->setFrame(false);
+        const int col = index.column();
+        const int row = index.row() + 1;
+        editor->setProperty("gridCol", col);
+        editor->setProperty("gridRow", row);
+        TStringGrid* grid = grid_;
+        // textEdited comes from the user only, never from setText.
+        connect(editor, &QLineEdit::textEdited, grid,
+                [grid, col, row](const QString& text) { grid->EditorChanged(col, row, text); });
+        grid->EditorOpened(editor, col, row);
+        return editor;
+    }
+
+  private:
+    TStringGrid* grid_;
+};
+
+TStringGrid::TStringGrid(int columns, int rows, QWidget* parent)
+    : QTableWidget(rows - 1, columns, parent) {
+    setItemDelegate(new TGridDelegate(this));
+    verticalHeader()->hide();
+    QHeaderView* header = horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    header->setSectionsClickable(false);
+    header->setHighlightSections(false);
+    header->setDefaultSectionSize(30);
+    header->setMinimumSectionSize(10);
+    header->setFixedHeight(24);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(24);
+    setShowGrid(true);
+    setWordWrap(false);
+    setTabKeyNavigation(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                    QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
+    for (int col = 0; col < columns; ++col) {
+        setHorizontalHeaderItem(col, new QTableWidgetItem());
+        for (int r = 0; r < rows - 1; ++r) {
+            setItem(r, col, new QTableWidgetItem());
+        }
+    }
+    setCurrentCell(0, 0);
+}
+
+QString TStringGrid::Cells(int col, int row) const {
+    const QTableWidgetItem* cell = row == 0 ? horizontalHeaderItem(col) : item(row - 1, col);
+    return cell != nullptr ? cell->text() : QString();
+}
+
+void TStringGrid::SetCells(int col, int row, const QString& text) {
+    QTableWidgetItem* cell = row == 0 ? horizontalHeaderItem(col) : item(row - 1, col);
+    if (cell != nullptr) {
+        cell->setText(text);
+    }
+}
+
+void TStringGrid::EditorOpened(QWidget* editor, int /*col*/, int /*row*/) {
+    editor_ = editor;
+}
+
+void TStringGrid::EditorChanged(int col, int row, const QString& text) {
+    SetCells(col, row, text);
+    emit setEditText(col, row, text);
+}
+
+void TStringGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    if (editor != nullptr && editor->property("gridRow").isValid()) {
+        const int col = editor->property("gridCol").toInt();
+        const int row = editor->property("gridRow").toInt();
+        if (editor == editor_) {
+            editor_ = nullptr;
+        }
+        // Once more as the editor closes, with what the cell holds now.
+        emit setEditText(col, row, Cells(col, row));
+    }
+    QTableWidget::closeEditor(editor, hint);
+}
+
+void TStringGrid::FinishEditing() {
+    if (QWidget* editor = editor_) {
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The dialog
+
+TfmAssignment::TfmAssignment(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("fmAssignment"));
+    setWindowTitle(QStringLiteral("Таблица соответствий"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    QFont font = QApplication::font();
+    font.setPointSize(8);
+    setFont(font);
+
+    sgAssignment = new TStringGrid(kColumns, kRows, this);
+    sgAssignment->setObjectName(QStringLiteral("sgAssignment"));
+    sgAssignment->setGeometry(0, 0, 593, 95);  // widened below with the panel
+    connect(sgAssignment, &TStringGrid::setEditText, this,
+            [this](int col, int row, const QString& value) {
+                RunCommand([&] { sgAssignmentSetEditText(col, row, value); });
+            });
+
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Panel1->setLineWidth(1);
+    Panel1->move(0, 95);
+
+    bbTableLoad = new QPushButton(QIcon(QStringLiteral(":/icons/tableload.svg")),
+                                  QStringLiteral("Загрузка таблицы из файла"), Panel1);
+    bbTableLoad->setObjectName(QStringLiteral("bbTableLoad"));
+    bbTableLoad->setGeometry(24, 21, 193, 27);
+    bbTableLoad->setIconSize(QSize(16, 16));
+    connect(bbTableLoad, &QPushButton::clicked, this,
+            [this] { RunCommand([this] { bbTableLoadClick(); }); });
+
+    rgReplace = new TRadioGroup(QStringLiteral("Замена "),
+                                {QStringLiteral("По умолчанию"), QStringLiteral("Pycckue bykBbI"),
+                                 QStringLiteral("Другая...")},
+                                Panel1);
+    rgReplace->setObjectName(QStringLiteral("rgReplace"));
+    // Designed as 121 x 57 for a small font; grown where this one needs more.
+    const QSize group = rgReplace->FittingSize(QSize(121, 57));
+    rgReplace->setGeometry(244, 2, group.width(), group.height());
+    const int shift = std::max(0, 244 + group.width() + 16 - 391);  // keep OK clear of the group
+    const int width = 593 + shift;
+    const int panelHeight = std::max(161 - 95, 2 + group.height() + 7);
+    rgReplace->setItemIndex(0);
+    connect(rgReplace, &TRadioGroup::clicked, this,
+            [this] { RunCommand([this] { rgReplaceClick(); }); });
+
+    bbOK = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"),
+                           Panel1);
+    bbOK->setObjectName(QStringLiteral("bbOK"));
+    bbOK->setGeometry(391 + shift, 21, 75, 27);
+    bbOK->setDefault(true);
+    connect(bbOK, &QPushButton::clicked, this, &TfmAssignment::accept);
+
+    bbCancel = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton),
+                               QStringLiteral("Отмена"), Panel1);
+    bbCancel->setObjectName(QStringLiteral("bbCancel"));
+    bbCancel->setGeometry(495 + shift, 21, 75, 27);
+    connect(bbCancel, &QPushButton::clicked, this, &TfmAssignment::reject);
+
+    Panel1->resize(width, panelHeight);
+    const int dy = (panelHeight - (161 - 95)) / 2;  // the buttons stay centred in a taller panel
+    for (QPushButton* button : {bbTableLoad, bbOK, bbCancel}) {
+        button->move(button->x(), button->y() + dy);
+    }
+    sgAssignment->resize(width, 95);
+    setFixedSize(width, 95 + panelHeight);
+
+    dlLoadTable = new QFileDialog(this);
+    dlLoadTable->setObjectName(QStringLiteral("dlLoadTable"));
+    dlLoadTable->setOption(QFileDialog::DontUseNativeDialog, true);
+    dlLoadTable->setAcceptMode(QFileDialog::AcceptOpen);
+    dlLoadTable->setFileMode(QFileDialog::AnyFile);  // a typed name need not exist
+    dlLoadTable->setNameFilter(QStringLiteral("Таблицы соответствий Vedomix (*.vtb)"));
+
+    QWidget::setTabOrder(sgAssignment, bbOK);
+    QWidget::setTabOrder(bbOK, bbCancel);
+    QWidget::setTabOrder(bbCancel, bbTableLoad);
+    QWidget* last = bbTableLoad;
+    for (int i = 0; i < rgReplace->count(); ++i) {
+        QWidget::setTabOrder(last, rgReplace->button(i));
+        last = rgReplace->button(i);
+    }
+    sgAssignment->setFocus();
+}
+
+TfmAssignment::~TfmAssignment() {
+    if (fmAssignment == this) {
+        fmAssignment = nullptr;
+    }
+}
+
+void TfmAssignment::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (event->spontaneous()) {
+        return;
+    }
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+    RunCommand([this] { FormShow(); });
+}
+
+void TfmAssignment::FormShow() {
+    SavedName = fmMainPage != nullptr ? fmMainPage->AssignmentName : std::string();
+    ClicksArmed = false;
+    rgReplace->setItemIndex(SavedName == kDefaultAssignmentName     ? 0
+                            : SavedName == kLookalikeAssignmentName ? 1
+                                                                    : 2);
+    ClicksArmed = true;
+    PrevIndex = InitialIndex = rgReplace->itemIndex();
+    if (fmMainPage != nullptr) {
+        CopyTable(WorkTable, fmMainPage->Assignment);
+    }
+    AssignmentToTable();
+}
+
+void TfmAssignment::EntryCell(int index, int& col, int& row) {
+    if (index < 2) {
+        col = 0;
+        row = index + 1;
+    } else if (index < 34) {
+        col = index - 1;
+        row = 1;
+    } else {
+        col = index - 33;
+        row = 2;
+    }
+}
+
+void TfmAssignment::AssignmentToTable() {
+    // An open editor would write its old text back over the fresh cells.
+    sgAssignment->FinishEditing();
+    sgAssignment->SetCells(0, 0, QString(QChar(Cp1251ToUnicode(0xA8))));
+    for (int c = 1; c < kColumns; ++c) {
+        sgAssignment->SetCells(
+            c, 0, QString(QChar(Cp1251ToUnicode(static_cast<unsigned char>(0xBF + c)))));
+    }
+    // A cell shows the entry's effective text, which ends before any byte 0,
+    // so OK stores the same effective text back.
+    for (int index = 0; index < kEntryCount; ++index) {
+        int col = 0;
+        int row = 0;
+        EntryCell(index, col, row);
+        sgAssignment->SetCells(col, row, EntryText(WorkTable[index]));
+    }
+}
+
+QString TfmAssignment::ChooseTableFile() {
+    // Open where the table in use lives, else in the current folder; never in a
+    // folder remembered from before that may be gone.
+    QString folder = QDir::currentPath();
+    if (fmMainPage != nullptr && BuiltInTable(fmMainPage->AssignmentName) == nullptr &&
+        !fmMainPage->AssignmentName.empty()) {
+        const QFileInfo table(PathFromTableName(fmMainPage->AssignmentName));
+        if (table.absoluteDir().exists()) {
+            folder = table.absolutePath();
+        }
+    }
+    dlLoadTable->setDirectory(folder);
+    if (dlLoadTable->exec() != QDialog::Accepted) {
+        return {};
+    }
+    const QStringList files = dlLoadTable->selectedFiles();
+    return files.isEmpty() ? QString() : files.first();
+}
+
+namespace {
+
+// When a table file is refused, the radio group goes back to the item the
+// table still belongs to, quietly: the grid and its edits stay.
+class SpringBackOnThrow {
+  public:
+    explicit SpringBackOnThrow(TRadioGroup* group) : group_(group) {}
+    ~SpringBackOnThrow() {
+        if (std::uncaught_exceptions() > exceptions_) {
+            const bool armed = ClicksArmed;
+            ClicksArmed = false;
+            group_->setItemIndex(PrevIndex);
+            ClicksArmed = armed;
+        }
+    }
+    SpringBackOnThrow(const SpringBackOnThrow&) = delete;
+    SpringBackOnThrow& operator=(const SpringBackOnThrow&) = delete;
+
+  private:
+    TRadioGroup* group_;
+    int exceptions_ = std::uncaught_exceptions();
+};
+
+}  // namespace
+
+void TfmAssignment::rgReplaceClick() {
+    if (!ClicksArmed) {
+        return;
+    }
+    switch (rgReplace->itemIndex()) {
+        case 0:
+            CopyTable(WorkTable, DefaultTable);
+            SetAssignmentName(kDefaultAssignmentName);
+            break;
+        case 1:
+            CopyTable(WorkTable, LookalikeTable);
+            SetAssignmentName(kLookalikeAssignmentName);
+            break;
+        case 2: {
+            const QString file = ChooseTableFile();
+            if (!file.isEmpty()) {
+                SpringBackOnThrow guard(rgReplace);
+                ReadTableFromFile(file, WorkTable);
+            } else {
+                rgReplace->setItemIndex(PrevIndex);
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    AssignmentToTable();
+    PrevIndex = rgReplace->itemIndex();
+}
+
+void TfmAssignment::bbTableLoadClick() {
+    if (rgReplace->itemIndex() == 2) {
+        const QString file = ChooseTableFile();
+        if (!file.isEmpty()) {
+            ReadTableFromFile(file, WorkTable);
+        } else {
+            rgReplace->setItemIndex(PrevIndex);
+        }
+        AssignmentToTable();
+    } else {
+        rgReplace->setItemIndex(2);
+    }
+}
+
+void TfmAssignment::sgAssignmentSetEditText(int ACol, int ARow, const QString& Value) {
+    if (ARow == 1) {
+        sgAssignment->SetCells(ACol, 2, LowerCp1251(Value));
+    }
+}
+
+void TfmAssignment::bbCancelClick() {
+    ClicksArmed = false;
+    rgReplace->setItemIndex(InitialIndex);
+    if (fmMainPage != nullptr) {
+        fmMainPage->AssignmentName = SavedName;
+    }
+}
+
+std::string TfmAssignment::CellBytes(int col, int row) const {
+    std::string bytes;
+    EncodeCp1251(sgAssignment->Cells(col, row).toStdU16String(), bytes);
+    return bytes;
+}
+
+void TfmAssignment::accept() {
+    sgAssignment->FinishEditing();
+    // A table holds code-page-1251 bytes only: refuse what it could not keep
+    // rather than store a "?" the user never typed.
+    for (int index = 0; index < kEntryCount; ++index) {
+        int col = 0;
+        int row = 0;
+        EntryCell(index, col, row);
+        const QString text = sgAssignment->Cells(col, row);
+        const std::u16string utf16 = text.toStdU16String();
+        if (FitsCp1251(utf16)) {
+            continue;
+        }
+        QString foreign;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text.at(i);
+            if (c.isHighSurrogate() && i + 1 < text.size()) {
+                foreign = text.mid(i, 2);
+                break;
+            }
+            if (UnicodeToCp1251(c.unicode()) < 0) {
+                foreign = QString(c);
+                break;
+            }
+        }
+        sgAssignment->setCurrentCell(row - 1, col);
+        sgAssignment->setFocus();
+        platform::MessageBox(
+            this,
+            QStringLiteral("Замена для буквы «%1» содержит знак «%2», которого нет в "
+                           "кодовой странице Windows-1251. Исправьте эту ячейку.")
+                .arg(CellLetter(col, row), foreign),
+            kAppTitle, platform::MB_OK | platform::MB_ICONWARNING);
+        return;
+    }
+    QDialog::accept();
+}
+
+void TfmAssignment::reject() {
+    // The Cancel button, Esc and the close box all leave the same way: the
+    // table is not taken over, so its name goes back too.
+    if (!cancelling_) {
+        cancelling_ = true;
+        RunCommand([this] { bbCancelClick(); });
+    }
+    QDialog::reject();
+}
 
 }  // namespace vedomix

@@ -2,28 +2,114 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 #include <QString>
+#include <QTableWidget>
 
 #include <string>
 
 #include "core/assignment_table.h"
 
+class QFileDialog;
+class QFrame;
+class QPushButton;
+
 namespace vedomix {
+
+class TRadioGroup;
+
+// The table's grid: 33 columns, row 0 the fixed header of capital letters,
+// rows 1 and 2 the entries. Cells are addressed as (column, row) with row 0
+// the header. setEditText fires after the grid has stored the text, on every
+// change the user makes in the cell editor and once more when the editor
+// closes; text the program puts into cells fires nothing.
+class TStringGrid : public QTableWidget {
+    Q_OBJECT
+
+  public:
+    TStringGrid(int columns, int rows, QWidget* parent = nullptr);
+
+    QString Cells(int col, int row) const;
+    void SetCells(int col, int row, const QString& text);
+
+    // The open cell editor, or nullptr.
+    QWidget* CellEditor() const { return editor_; }
+    // Closes an open cell editor as leaving the cell does.
+    void FinishEditing();
+
+  signals:
+    void setEditText(int col, int row, const QString& value);
+
+  protected:
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+
+  private:
+    friend class TGridDelegate;
+    void EditorOpened(QWidget* editor, int col, int row);
+    void EditorChanged(int col, int row, const QString& text);
+
+    QPointer<QWidget> editor_;
+};
 
 class TfmAssignment : public QDialog {
     Q_OBJECT
 
-public:
+  public:
     explicit TfmAssignment(QWidget* parent = nullptr);
     ~TfmAssignment() override;
+
+    // --- Components ----------------------------------------------------------
+    TStringGrid* sgAssignment = nullptr;
+    QFrame* Panel1 = nullptr;
+    QPushButton* bbTableLoad = nullptr;
+    TRadioGroup* rgReplace = nullptr;
+    QPushButton* bbOK = nullptr;
+    QPushButton* bbCancel = nullptr;
+    QFileDialog* dlLoadTable = nullptr;
+
+    // --- Handlers ----------------------------------------------------------------
+    void FormShow();
+    void AssignmentToTable();
+    void rgReplaceClick();
+    void bbTableLoadClick();
+    void sgAssignmentSetEditText(int ACol, int ARow, const QString& Value);
+    void bbCancelClick();
+
+    // The cell that holds entry `index` of a table (row 1 or 2).
+    static void EntryCell(int index, int& col, int& row);
+    // A cell's text in code page 1251, as OK stores it.
+    std::string CellBytes(int col, int row) const;
 
     // Reads a table file into `table` and makes its path the main window's
     // AssignmentName. Uses no dialog instance, so it also serves at start-up.
     // Throws (and changes nothing) when the file cannot be read or its path
     // cannot be kept as a table name.
     static void ReadTableFromFile(const QString& path, AssignmentTable& table);
+
+  public slots:
+    void accept() override;
+    void reject() override;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    // Runs dlLoadTable; the chosen file's name, or an empty text when cancelled.
+    QString ChooseTableFile();
+    bool cancelling_ = false;
 };
 
 extern TfmAssignment* fmAssignment;
+
+// Module state of the dialog: it outlives each dialog object.
+extern AssignmentTable WorkTable;
+extern std::string SavedName;
+extern int PrevIndex;
+extern int InitialIndex;
+extern bool ClicksArmed;
+
+// Lower case by the rules of code page 1251, character by character; the
+// characters the code page lacks stay as they are.
+QString LowerCp1251(const QString& text);
 
 }  // namespace vedomix

@@ -1,0 +1,654 @@
+// The correspondence-table dialog, driven as a user drives it: cell editor
+// keystrokes, radio clicks, the file chooser, OK, Cancel, Esc, the close box.
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCompleter>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+#include "core/codepage.h"
+#include "tests/ui/support/fixture.h"
+#include "ui/assignment.h"
+#include "ui/mainpage.h"
+#include "ui/radiogroup.h"
+
+using namespace vedomix;
+using namespace vedomix::testing;
+
+namespace {
+
+QString Text(const Replacement& entry) {
+    return QString::fromStdU16String(DecodeCp1251(ReplacementText(entry)));
+}
+
+std::string Cp1251(const QString& text) {
+    std::string bytes;
+    EncodeCp1251(text.toStdU16String(), bytes);
+    return bytes;
+}
+
+// Opens the dialog through its menu item and runs `drive` on it; `drive` must
+// end the dialog. Returns whether the dialog appeared and was ended.
+bool RunAssignmentDialog(TfmMainPage* page, const std::function<void(TfmAssignment*)>& drive) {
+    bool ran = false;
+    bool ended = true;
+    OnNextModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<TfmAssignment*>(modal);
+        if (dialog == nullptr) {
+            modal->close();
+            return;
+        }
+        ran = true;
+        if (!QTest::qWaitForWindowActive(dialog)) {  // keys and focus as a user meets them
+            qWarning("the dialog did not become active");
+        }
+        drive(dialog);
+        if (dialog->isVisible()) {
+            ended = false;
+            dialog->done(QDialog::Rejected);
+        }
+    });
+    page->miAssignment->trigger();
+    return ran && ended;
+}
+
+// The cell editor of (col, row), opened as F2 opens it.
+QLineEdit* OpenCellEditor(TStringGrid* grid, int col, int row) {
+    grid->setFocus();
+    grid->setCurrentCell(row - 1, col);
+    QTest::keyClick(grid, Qt::Key_F2);
+    return qobject_cast<QLineEdit*>(grid->CellEditor());
+}
+
+// Replaces a cell's text by typing, then leaves the cell by clicking another.
+void TypeIntoCell(TStringGrid* grid, int col, int row, const QString& text) {
+    QLineEdit* editor = OpenCellEditor(grid, col, row);
+    QVERIFY(editor != nullptr);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    TypeText(editor, text);
+}
+
+void LeaveCell(TStringGrid* grid, int col, int row) {
+    const QRect cell = grid->visualItemRect(grid->item(row - 1, col));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+// Runs `answer` on the next modal widget of type T, polling for up to 10 s.
+template <typename T>
+void OnNextModalOf(std::function<void(T*)> answer) {
+    auto* timer = new QTimer(qApp);
+    auto tries = std::make_shared<int>(1000);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, tries, answer] {
+        auto* modal = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (modal != nullptr && modal->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            answer(modal);
+        } else if (--*tries <= 0) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start(10);
+}
+
+// Answers the next file chooser: types `name` (relative to the folder it
+// opens in) and opens it, or cancels.
+void AnswerChooser(const QString& name, bool* seen = nullptr) {
+    OnNextModalOf<QFileDialog>([name, seen](QFileDialog* chooser) {
+        if (seen != nullptr) {
+            *seen = true;
+        }
+        if (name.isEmpty()) {
+            PressStandardButton(chooser, QDialogButtonBox::Cancel);
+            return;
+        }
+        auto* edit = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QAbstractButton* open = nullptr;
+        if (auto* buttons = chooser->findChild<QDialogButtonBox*>()) {
+            open = buttons->button(QDialogButtonBox::Open);
+        }
+        QVERIFY(edit != nullptr && open != nullptr);
+        TypeText(edit, name);
+        if (edit->completer() != nullptr && edit->completer()->popup() != nullptr) {
+            edit->completer()->popup()->hide();  // a completion list may cover the field
+        }
+        // Open is enabled once the chooser has looked the typed name up.
+        if (QTest::qWaitFor([open] { return open->isEnabled(); }, 5000)) {
+            open->click();
+        }
+        if (chooser->isVisible()) {
+            qWarning("the file chooser did not take '%s' in %s", qPrintable(edit->text()),
+                     qPrintable(chooser->directory().path()));
+            chooser->reject();
+        }
+    });
+}
+
+// Clicks a radio button where its mark is, as a user does.
+void ClickRadio(QRadioButton* button) {
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
+}
+
+QString WriteTableFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return {};
+    }
+    file.write(bytes);
+    return path;
+}
+
+AssignmentTable Edited(const AssignmentTable& base, int index, std::string_view text) {
+    AssignmentTable table = base;
+    table[index] = MakeReplacement(text);
+    return table;
+}
+
+}  // namespace
+
+class TestAssignmentDialog : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void lowerCaseFollowsCodePage1251();
+    void radioGroupFiresOnlyOnChange();
+    void gridLayoutAndOkWithoutChange_data();
+    void gridLayoutAndOkWithoutChange();
+    void typingInCells_data();
+    void typingInCells();
+    void openingAndLeavingRow1CellLowersTheCellBelow_data();
+    void openingAndLeavingRow1CellLowersTheCellBelow();
+    void editLostOnRadioChange();
+    void leavingWithoutOkRestoresName_data();
+    void leavingWithoutOkRestoresName();
+    void builtInChoiceThenOk();
+    void otherWithChooserCancelledSpringsBack_data();
+    void otherWithChooserCancelledSpringsBack();
+    void tableLoadFromBuiltInChoice();
+    void tableLoadWithOtherSelected();
+    void unreadableTableFileChangesNothing();
+    void charactersOutsideCp1251RefusedOnOk();
+    void dialogIsBracketedByTraySuspension();
+    void chosenTableSurvivesARestart();
+};
+
+void TestAssignmentDialog::lowerCaseFollowsCodePage1251() {
+    // Every byte's character lowers to its Unicode small form exactly when the
+    // code page has that form too; everything else stays.
+    for (int byte = 0; byte < 256; ++byte) {
+        const QChar c(Cp1251ToUnicode(static_cast<unsigned char>(byte)));
+        const QChar lower = c.toLower();
+        const QChar expected = UnicodeToCp1251(lower.unicode()) >= 0 ? lower : c;
+        QCOMPARE(LowerCp1251(QString(c)), QString(expected));
+    }
+    QCOMPARE(LowerCp1251(QStringLiteral("ЁЖ Shch ĜЯ")), QStringLiteral("ёж shch Ĝя"));
+}
+
+void TestAssignmentDialog::radioGroupFiresOnlyOnChange() {
+    TRadioGroup group(QStringLiteral("Замена "),
+                      {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    group.resize(121, 80);
+    group.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&group));
+    group.setItemIndex(0);
+    QSignalSpy clicks(&group, &TRadioGroup::clicked);
+    group.setItemIndex(0);
+    QCOMPARE(clicks.count(), 0);
+    ClickRadio(group.button(0));
+    QCOMPARE(clicks.count(), 0);
+    group.setItemIndex(2);
+    QCOMPARE(clicks.count(), 1);
+    QVERIFY(group.button(2)->isChecked());
+    ClickRadio(group.button(1));
+    QCOMPARE(clicks.count(), 2);
+    QCOMPARE(group.itemIndex(), 1);
+    QVERIFY(!group.button(2)->isChecked());
+}
+
+void TestAssignmentDialog::gridLayoutAndOkWithoutChange_data() {
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<int>("which");  // 0 default, 1 look-alike, 2 entries with bytes 0
+    QTest::newRow("default") << QByteArray("Default Assignment") << 0;
+    QTest::newRow("look-alike") << QByteArray("Pycckue bykBbI") << 1;
+    QTest::newRow("bytes 0 from a table file") << QByteArray("/tables/odd.vtb") << 2;
+}
+
+void TestAssignmentDialog::gridLayoutAndOkWithoutChange() {
+    QFETCH(QByteArray, name);
+    QFETCH(int, which);
+    ScopedCurrentDir cwd;
+    auto page = NewMainPage();
+    AssignmentTable table = which == 1 ? LookalikeTable : DefaultTable;
+    if (which == 2) {
+        table[4].length = 3;  // В: "a", 0, "b" -> effective "a"
+        table[4].text = {'a', '\0', 'b'};
+        table[36].length = 1;  // в: a lone byte 0 -> empty
+        table[36].text = {'\0', 'x', 'y'};
+        table[27].length = 2;  // Щ: 0 first -> empty
+        table[27].text = {'\0', 'a', 'z'};
+        table[2] = MakeReplacement("\xFF");  // А: я
+        table[3] = MakeReplacement("");
+    }
+    page->Assignment = table;
+    page->AssignmentName = name.toStdString();
+
+    QVERIFY(RunAssignmentDialog(page.get(), [&](TfmAssignment* dialog) {
+        TStringGrid* grid = dialog->sgAssignment;
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Таблица соответствий"));
+        QVERIFY(dialog->width() >= 593 && dialog->height() >= 161);
+        QCOMPARE(grid->height(), 95);
+        QCOMPARE(dialog->rgReplace->title(), QStringLiteral("Замена "));
+        for (int i = 0; i < 3; ++i) {  // no item cut short
+            QRadioButton* item = dialog->rgReplace->button(i);
+            QVERIFY(item->width() >= item->sizeHint().width());
+            QVERIFY(item->geometry().bottom() < dialog->rgReplace->height());
+        }
+        QCOMPARE(dialog->bbCancel->text(), QStringLiteral("Отмена"));
+        QVERIFY(dialog->bbOK->isDefault());
+        QCOMPARE(dialog->dlLoadTable->nameFilters(),
+                 QStringList{QStringLiteral("Таблицы соответствий Vedomix (*.vtb)")});
+        QTRY_COMPARE(QApplication::focusWidget(), grid);  // first in the tab order
+        QCOMPARE(grid->columnCount(), 33);
+        QCOMPARE(grid->Cells(0, 0), QStringLiteral("Ё"));
+        QCOMPARE(grid->Cells(1, 0), QStringLiteral("А"));
+        QCOMPARE(grid->Cells(32, 0), QStringLiteral("Я"));
+        QCOMPARE(grid->Cells(0, 1), Text(table[0]));
+        QCOMPARE(grid->Cells(0, 2), Text(table[1]));
+        for (int c = 1; c <= 32; ++c) {
+            QCOMPARE(grid->Cells(c, 1), Text(table[c + 1]));
+            QCOMPARE(grid->Cells(c, 2), Text(table[c + 33]));
+        }
+        QCOMPARE(dialog->rgReplace->itemIndex(), which);
+        if (which == 2) {
+            QCOMPARE(grid->Cells(3, 1), QStringLiteral("a"));
+            QCOMPARE(grid->Cells(3, 2), QString());
+            QCOMPARE(grid->Cells(1, 1), QStringLiteral("я"));
+        }
+        QTest::mouseClick(dialog->bbOK, Qt::LeftButton);
+    }));
+    QVERIFY(SameEffectiveTexts(page->Assignment, table));
+    QCOMPARE(QByteArray::fromStdString(page->AssignmentName), name);
+}
+
+void TestAssignmentDialog::typingInCells_data() {
+    QTest::addColumn<int>("col");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("whileOpenBelow");  // row 2 of the column while typing
+    QTest::addColumn<int>("capital");
+    QTest::addColumn<QString>("capitalText");
+    QTest::addColumn<QString>("smallText");
+    // Щ is column 26: entries 27 and 59.
+    QTest::newRow("Shch into the capital cell") << 26 << 1 << "Shch"
+                                                << "shch" << 27 << "Shc"
+                                                << "shc";
+    QTest::newRow("the small cell alone") << 26 << 2 << "x"
+                                          << "x" << 27 << "Sch"
+                                          << "x";
+    QTest::newRow("Cyrillic capitals lowered") << 7 << 1 << "ЖЁ"
+                                               << "жё" << 8 << "ЖЁ"
+                                               << "жё";
+    QTest::newRow("Ё column") << 0 << 1 << "YO"
+                              << "yo" << 0 << "YO"
+                              << "yo";
+    QTest::newRow("emptied capital cell") << 1 << 1 << ""
+                                          << "" << 2 << ""
+                                          << "";
+}
+
+void TestAssignmentDialog::typingInCells() {
+    QFETCH(int, col);
+    QFETCH(int, row);
+    QFETCH(QString, typed);
+    QFETCH(QString, whileOpenBelow);
+    QFETCH(int, capital);
+    QFETCH(QString, capitalText);
+    QFETCH(QString, smallText);
+    ScopedCurrentDir cwd;
+    auto page = NewMainPage();
+    QVERIFY(RunAssignmentDialog(page.get(), [&](TfmAssignment* dialog) {
+        TStringGrid* grid = dialog->sgAssignment;
+        TypeIntoCell(grid, col, row, typed);
+        QVERIFY(grid->CellEditor() != nullptr);
+        QCOMPARE(grid->Cells(col, 2), whileOpenBelow);  // followed keystroke by keystroke
+        QTest::mouseClick(dialog->bbOK, Qt::LeftButton);
+    }));
+    const int small = capital == 0 ? 1 : capital + 32;
+    QCOMPARE(Text(page->Assignment[capital]), capitalText);
+    QCOMPARE(Text(page->Assignment[small]), smallText);
+    // Nothing else moved.
+    AssignmentTable expected = DefaultTable;
+    expected[capital] = MakeReplacement(Cp1251(capitalText));
+    expected[small] = MakeReplacement(Cp1251(smallText));
+    QVERIFY(SameEffectiveTexts(page->Assignment, expected));
+}
+
+void TestAssignmentDialog::openingAndLeavingRow1CellLowersTheCellBelow_data() {
+    QTest::addColumn<int>("leaveBy");
+    QTest::newRow("a click on another cell") << 0;
+    QTest::newRow("Enter") << 1;
+    QTest::newRow("Tab") << 2;
+    QTest::newRow("a click on OK") << 3;
+}
+
+void TestAssignmentDialog::openingAndLeavingRow1CellLowersTheCellBelow() {
+    QFETCH(int, leaveBy);
+    ScopedCurrentDir cwd;
+    auto page = NewMainPage();
+    page->Assignment = LookalikeTable;
+    page->AssignmentName = "Pycckue bykBbI";
+    QVERIFY(RunAssignmentDialog(page.get(), [&](TfmAssignment* dialog) {
+        TStringGrid* grid = dialog->sgAssignment;
+        QCOMPARE(grid->Cells(3, 1), QStringLiteral("B"));
+        QCOMPARE(grid->Cells(3, 2), QStringLiteral("B"));  // what the program put there stays
+        QLineEdit* editor = OpenCellEditor(grid, 3, 1);
+        QVERIFY(editor != nullptr);
+        QCOMPARE(grid->Cells(3, 2), QStringLiteral("B"));
+        if (leaveBy == 0) {
+            LeaveCell(grid, 10, 2);
+        } else if (leaveBy == 1) {
+            QTest::keyClick(editor, Qt::Key_Return);  // ends the cell, not the dialog
+            QTRY_VERIFY(grid->CellEditor() == nullptr);
+            QVERIFY(dialog->isVisible());
+        } else if (leaveBy == 2) {
+            QTest::keyClick(editor, Qt::Key_Tab);
+            QCOMPARE(grid->currentColumn(), 4);
+        }
+        if (leaveBy != 3) {
+            QCOMPARE(grid->Cells(3, 2), QStringLiteral("b"));
+            QCOMPARE(grid->Cells(3, 1), QStringLiteral("B"));
+        }
+        QTest::mouseClick(dialog->bbOK, Qt::LeftButton);
+    }));
+    QCOMPARE(Text(page->Assignment[4]), QStringLiteral("B"));
+    QCOMPARE(Text(page->Assignment[36]), QStringLiteral("b"));
+    QCOMPARE(Text(page->Assignment[37]), QStringLiteral("r"));  // Г's small cell, Tab's next stop
+}
+
+void TestAssignmentDialog::editLostOnRadioChange() {
+    ScopedCurrentDir cwd;
+    auto page = NewMainPage();
+    QVERIFY(RunAssignmentDialog(page.get(), [&](TfmAssignment* dialog) {
+        TStringGrid* grid = dialog->sgAssignment;
+        TypeIntoCell(grid, 7, 1, QStringLiteral("Q"));  // Ж
+        ClickRadio(dialog->rgReplace->button(1));
+        QCOMPARE(grid->Cells(7, 1), QStringLiteral(">|<"));
+        QCOMPARE(page->AssignmentName, std::string("Pycckue bykBbI"));
+        TypeIntoCell(grid, 7, 1, QStringLiteral("W"));
+        ClickRadio(dialog->rgReplace->button(0));
+        QCOMPARE(grid->Cells(7, 1), QStringLiteral("J"));
+        QCOMPARE(grid->Cells(7, 2), QStringLiteral("j"));
+        QCOMPARE(PrevIndex, 0);
+        QTest::mouseClick(dialog->bbOK, Qt::LeftButton);
+    }));
+    QVERIFY(SameEffectiveTexts(page->Assignment, DefaultTable));
+    QCOMPARE(page->AssignmentName, std::string("Default Assignment"));
+}
+
+void TestAssignmentDialog::leavingWithoutOkRestoresName_data() {
+    QTest::addColumn<int>("how");  // 0 the Cancel button, 1 Esc, 2 the close box
+    QTest::addColumn<bool>("tableFile");
+    QTest::newRow("Cancel, built-in table") << 0 << false;
+    QTest::newRow("Esc, built-in table") << 1 << false;
+    QTest::newRow("close box, built-in table") << 2 << false;
+    QTest::newRow("Cancel, table file in use") << 0 << true;
+    QTest::newRow("close box, table file in use") << 2 << true;
+}
+
+void TestAssignmentDialog::leavingWithoutOkRestoresName() {
+    QFETCH(int, how);
+    QFETCH(bool, tableFile);
+    ScopedCurrentDir cwd;
+    auto page = NewMainPage();
+    const AssignmentTable before = Edited(DefaultTable, 8, "Zh");
+    const std::string name =
+        tableFile ? Cp1251(cwd.file(QStringLiteral("мои.vtb"))) : "Default Assignment";
+    page->Assignment = before;
+    page->AssignmentName = name;
+    QVERIFY(RunAssignmentDialog(page.get(), [&](TfmAssignment* dialog) {
+        QCOMPARE(dialog->rgReplace->itemIndex(), tableFile ? 2 : 0);
+        QCOMPARE(dialog->sgAssignment->Cells(7, 1),
+                 QStringLiteral("Zh"));  // the window's own table
+        TypeIntoCell(dialog->sgAssignment, 9, 1, QStringLiteral("Q"));
+        ClickRadio(dialog->rgReplace->button(1));
+        QCOMPARE(page->AssignmentName, std::string("Pycckue bykBbI"));
+        if (how == 0) {
+            QTest::mouseClick(dialog->bbCancel, Qt::LeftButton);
+        } else if (how == 1) {
+            QTest::keyClick(dialog->sgAssignment, Qt::Key_Escape);
+        } else {
+            dialog->close();
+        }
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(dialog->result(), int(QDialog::Rejected));
+        QVERIFY(!ClicksArmed);
+    }));
+    QVERIFY(SameEffectiveTexts(page->Assignment, before));
+    QCOMPARE(page->AssignmentName, name);
+}
+
+void TestAssignmentDialog::builtInChoiceThenOk() {
+    ScopedCurrentDir cwd;
+    auto page = NewMainPage();
+    QVERIFY(RunAssignmentDialog(page.get(), [&](TfmAssignment* dialog) {
+        ClickRadio(dialog->rgReplace->button(1));
+        QTest::mouseClick(dialog->bbCancel, Qt::LeftButton);
+    }));
+    QVERIFY(SameEffectiveTexts(page->Assignment, DefaultTable));
+    QCOMPARE(page->AssignmentName, std::string("Default Assignment"));
+
+    QVERIFY(RunAssignmentDialog(page.get(), [&](TfmAssignment* dialog) {
+        QCOMPARE(dialog->rgReplace->itemIndex(), 0);
+        ClickRadio(dialog->rgReplace->button(1));
+        QTest::mouseClick(dialog->bbOK, Qt::LeftButton);
+    }));
+    QVERIFY(SameEffectiveTexts(page->Assignment, LookalikeTable));
+    QCOMPARE(page->AssignmentName, std::string("Pycckue bykBbI"));
+
+    // Translation uses the table taken over.
+    page->LoadEditorText(QStringLiteral("Жук"));
+    page->miTranslate->trigger();
+    QCOMPARE(page->EditorText(), QStringLiteral(">|<yK"));
+}
+
+void TestAssignmentDialog::otherWithChooserCancelledSpringsBack_data() {
+    QTest::addColumn<int>("before");
+    QTest::newRow("from По умолчанию") << 0;
+    QTest::newRow("from Pycckue bykBbI") << 1;
+}
+
+void TestAssignmentDialog::otherWithChooserCancelledSpringsBack() {
+    QFETCH(int, before);
+    ScopedCurrentDir cwd;
+    auto page = NewMainPage();
+    const AssignmentTable& builtIn = before == 0 ? DefaultTable : LookalikeTable;
+    const std::string name = before == 0 ? "Default Assignment" : "Pycckue bykBbI";
+    // An edit confirmed earlier in the run: the fresh copy drops it.
+    page->Assignment = Edited(builtIn, 27, "Q");
+    page->AssignmentName = name;
+    QVERIFY(RunAssignmentDialog(page.get(), [&](TfmAssignment* dialog) {
+        QCOMPARE(dialog->sgAssignment->Cells(26, 1), QStringLiteral("Q"));
+        bool chooserSeen = false;
+        AnswerChooser(QString(), &chooserSeen);
+        ClickRadio(dialog->rgReplace->button(2));
+        QVERIFY(chooserSeen);
+        QCOMPARE(dialog->rgReplace->itemIndex(), before);
+        QVERIFY(dialog->rgReplace->button(before)->isChecked());
+        QCOMPARE(PrevIndex, before);
+        QCOMPARE(dialog->sgAssignment->Cells(26, 1), Text(builtIn[27]));
+        QCOMPARE(page->AssignmentName, name);
+        QTest::mouseClick(dialog->bbOK, Qt::LeftButton);
+    }));
+    QVERIFY(SameEffectiveTexts(page->Assignment, builtIn));
+    QCOMPARE(page->AssignmentName, name);
+}
+
+void TestAssignmentDialog::tableLoadFromBuiltInChoice() {
+    ScopedCurrentDir cwd;
+    const QString path =
+        WriteTableFile(cwd.file(QStringLiteral("mine.vtb")), "; two entries\n1 Yo yo\n");
+    QVERIFY(!path.isEmpty());
+    auto page = NewMainPage();
+    page->Assignment = LookalikeTable;
+    page->AssignmentName = "Pycckue bykBbI";
+    QVERIFY(RunAssignmentDialog(page.get(), [&](TfmAssignment* dialog) {
+        TypeIntoCell(dialog->sgAssignment, 26, 1, QStringLiteral("Q"));
+        bool chooserSeen = false;
+        AnswerChooser(QStringLiteral("mine.vtb"), &chooserSeen);
+        QTest::mouseClick(dialog->bbTableLoad, Qt::LeftButton);
+        QVERIFY(chooserSeen);
+        QCOMPARE(dialog->rgReplace->itemIndex(), 2);
+        QCOMPARE(PrevIndex, 2);
+        QCOMPARE(page->AssignmentName, Cp1251(path));
+        QCOMPARE(dialog->sgAssignment->Cells(0, 1), QStringLiteral("Yo"));
+        QCOMPARE(dialog->sgAssignment->Cells(0, 2), QStringLiteral("yo"));
+        // Entries the file does not reach keep what WorkTable held, without the edit.
+        QCOMPARE(dialog->sgAssignment->Cells(7, 1), QStringLiteral(">|<"));
+        QCOMPARE(dialog->sgAssignment->Cells(26, 1), QStringLiteral("Sch"));
+        QTest::mouseClick(dialog->bbOK, Qt::LeftButton);
+    }));
+    QVERIFY(SameEffectiveTexts(page->Assignment, Edited(Edited(LookalikeTable, 0, "Yo"), 1, "yo")));
+    QCOMPARE(page->AssignmentName, Cp1251(path));
+}
+
+void TestAssignmentDialog::tableLoadWithOtherSelected() {
+    ScopedCurrentDir cwd;
+    QVERIFY(QDir(cwd.path()).mkdir(QStringLiteral("tables")));
+    const QString first = WriteTableFile(cwd.file(QStringLiteral("tables/first.vtb")), "1 A1 a1\n");
+    const QString second = WriteTableFile(cwd.file(QStringLiteral("tables/second.vtb")), "1 &\n");
+    QVERIFY(!first.isEmpty() && !second.isEmpty());
+    auto page = NewMainPage();
+    page->Assignment = Edited(Edited(DefaultTable, 0, "A1"), 1, "a1");
+    page->AssignmentName = Cp1251(first);
+    QVERIFY(RunAssignmentDialog(page.get(), [&](TfmAssignment* dialog) {
+        TStringGrid* grid = dialog->sgAssignment;
+        QCOMPARE(dialog->rgReplace->itemIndex(), 2);
+        // Cancelled chooser: table and name stay, the grid is filled afresh.
+        TypeIntoCell(grid, 26, 1, QStringLiteral("Q"));
+        bool chooserSeen = false;
+        AnswerChooser(QString(), &chooserSeen);
+        QTest::mouseClick(dialog->bbTableLoad, Qt::LeftButton);
+        QVERIFY(chooserSeen);
+        QCOMPARE(dialog->rgReplace->itemIndex(), 2);
+        QCOMPARE(grid->Cells(26, 1), QStringLiteral("Sch"));
+        QCOMPARE(page->AssignmentName, Cp1251(first));
+        // A second file is read over the working table.
+        AnswerChooser(QStringLiteral("second.vtb"));  // the chooser opens beside the table in use
+        QTest::mouseClick(dialog->bbTableLoad, Qt::LeftButton);
+        QCOMPARE(page->AssignmentName, Cp1251(second));
+        QCOMPARE(grid->Cells(0, 1), QStringLiteral(" "));
+        QCOMPARE(grid->Cells(0, 2), QStringLiteral("a1"));
+        // Picking the selected item again does nothing.
+        ClickRadio(dialog->rgReplace->button(2));
+        QCOMPARE(QApplication::activeModalWidget(), dialog);
+        QTest::mouseClick(dialog->bbOK, Qt::LeftButton);
+    }));
+    QCOMPARE(Text(page->Assignment[0]), QStringLiteral(" "));
+    QCOMPARE(Text(page->Assignment[1]), QStringLiteral("a1"));
+    QCOMPARE(page->AssignmentName, Cp1251(second));
+}
+
+void TestAssignmentDialog::unreadableTableFileChangesNothing() {
+    ScopedCurrentDir cwd;
+    auto page = NewMainPage();
+    const QString missing = cwd.file(QStringLiteral("gone.vtb"));
+    QVERIFY(RunAssignmentDialog(page.get(), [&](TfmAssignment* dialog) {
+        TStringGrid* grid = dialog->sgAssignment;
+        TypeIntoCell(grid, 26, 1, QStringLiteral("Q"));
+        QString shown;
+        AnswerChooser(QStringLiteral("gone.vtb"));
+        // After the chooser, the exception display.
+        OnNextModalOf<QMessageBox>([&](QMessageBox* box) {
+            shown = box->text();
+            PressStandardButton(box, QMessageBox::Ok);
+        });
+        ClickRadio(dialog->rgReplace->button(2));
+        QVERIFY2(shown.startsWith(QStringLiteral("Cannot open file ")), qPrintable(shown));
+        QVERIFY2(shown.contains(missing), qPrintable(shown));
+        QCOMPARE(QApplication::activeModalWidget(), dialog);  // the dialog goes on
+        QCOMPARE(dialog->rgReplace->itemIndex(), 0);
+        QCOMPARE(PrevIndex, 0);
+        QCOMPARE(page->AssignmentName, std::string("Default Assignment"));
+        QCOMPARE(grid->Cells(26, 1), QStringLiteral("Q"));  // not even the edit is lost
+        QTest::mouseClick(dialog->bbOK, Qt::LeftButton);
+    }));
+    QCOMPARE(Text(page->Assignment[27]), QStringLiteral("Q"));
+    QCOMPARE(page->AssignmentName, std::string("Default Assignment"));
+}
+
+void TestAssignmentDialog::charactersOutsideCp1251RefusedOnOk() {
+    ScopedCurrentDir cwd;
+    auto page = NewMainPage();
+    QVERIFY(RunAssignmentDialog(page.get(), [&](TfmAssignment* dialog) {
+        TStringGrid* grid = dialog->sgAssignment;
+        TypeIntoCell(grid, 26, 2, QStringLiteral("ŝč"));
+        QString shown;
+        OnNextModalOf<QMessageBox>([&](QMessageBox* box) {
+            shown = box->text();
+            PressStandardButton(box, QMessageBox::Ok);
+        });
+        QTest::mouseClick(dialog->bbOK, Qt::LeftButton);
+        QVERIFY2(shown.contains(QStringLiteral("«щ»")) && shown.contains(QStringLiteral("«ŝ»")),
+                 qPrintable(shown));
+        QVERIFY(dialog->isVisible());  // still open, nothing taken over
+        QCOMPARE(grid->currentRow() + 1, 2);
+        QCOMPARE(grid->currentColumn(), 26);
+        TypeIntoCell(grid, 26, 2, QStringLiteral("sc"));
+        QTest::mouseClick(dialog->bbOK, Qt::LeftButton);
+    }));
+    QCOMPARE(Text(page->Assignment[59]), QStringLiteral("sc"));
+}
+
+void TestAssignmentDialog::dialogIsBracketedByTraySuspension() {
+    ScopedCurrentDir cwd;
+    auto page = NewMainPage();
+    const bool before = TrayToggle;
+    QVERIFY(RunAssignmentDialog(page.get(), [&](TfmAssignment* dialog) {
+        QCOMPARE(TrayToggle, !before);
+        QCOMPARE(fmAssignment, dialog);
+        QTest::mouseClick(dialog->bbCancel, Qt::LeftButton);
+    }));
+    QCOMPARE(TrayToggle, before);
+    QVERIFY(fmAssignment == nullptr);
+    QVERIFY(page->findChildren<TfmAssignment*>().isEmpty());  // freed after use
+}
+
+void TestAssignmentDialog::chosenTableSurvivesARestart() {
+    ScopedCurrentDir cwd;
+    const QString path = WriteTableFile(cwd.file(QStringLiteral("таблица.vtb")), "1 E e\n2 Q\n");
+    {
+        auto page = NewMainPage();
+        QVERIFY(RunAssignmentDialog(page.get(), [&](TfmAssignment* dialog) {
+            AnswerChooser(QStringLiteral("таблица.vtb"));
+            QTest::mouseClick(dialog->bbTableLoad, Qt::LeftButton);
+            QCOMPARE(dialog->sgAssignment->Cells(1, 1), QStringLiteral("Q"));
+            QTest::mouseClick(dialog->bbOK, Qt::LeftButton);
+        }));
+    }
+    auto page = NewMainPage();
+    QCOMPARE(page->AssignmentName, Cp1251(path));
+    // At start-up the file fills an empty table: letters it does not reach vanish.
+    QVERIFY(SameEffectiveTexts(page->Assignment,
+                               Edited(Edited(Edited(AssignmentTable{}, 0, "E"), 1, "e"), 2, "Q")));
+    QVERIFY(RunAssignmentDialog(page.get(), [&](TfmAssignment* dialog) {
+        QCOMPARE(dialog->rgReplace->itemIndex(), 2);
+        QTest::keyClick(dialog->sgAssignment, Qt::Key_Escape);
+    }));
+}
+
+QTEST_MAIN(TestAssignmentDialog)
+#include "test_assignment_dialog.moc"

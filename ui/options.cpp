@@ -1,0 +1,90 @@
+#include "ui/options.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QStyle>
+
+#include "ui/radiogroup.h"
+
+namespace vedomix {
+
+TfmOptions* fmOptions = nullptr;
+
+// Dialogs of their own are centred on the screen, whether the main window is
+// shown or hidden behind the tray icon.
+static void CentreOnScreen(QWidget* window) {
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = window->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        window->move(frame.topLeft());
+    }
+}
+
+TfmOptions::TfmOptions(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("fmOptions"));
+    setWindowTitle(QStringLiteral("Параметры"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    QFont font = QApplication::font();
+    font.setPointSize(8);
+    setFont(font);
+
+    rgTransMethod =
+        new TRadioGroup(QStringLiteral("Методы перевода: "),
+                        {QStringLiteral("Через временный файл на диске (убыстряет процесс)."),
+                         QStringLiteral("В физической памяти (если есть проблемы с диском).")},
+                        this);
+    rgTransMethod->setObjectName(QStringLiteral("rgTransMethod"));
+    rgTransMethod->setItemIndex(0);
+    // Designed as 322 x 108 for a small font; grown where this one needs more.
+    const QSize group = rgTransMethod->FittingSize(QSize(322, 63));
+    rgTransMethod->setGeometry(0, 0, group.width(), group.height());
+    const int dx = (group.width() - 322) / 2;
+    const int dy = group.height() - 63;
+    setFixedSize(group.width(), 108 + dy);
+
+    BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton),
+                              QStringLiteral("OK"), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->setGeometry(61 + dx, 75 + dy, 75, 25);
+    BitBtn1->setDefault(true);
+    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
+
+    BitBtn2 = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton),
+                              QStringLiteral("Отмена"), this);
+    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    BitBtn2->setGeometry(186 + dx, 75 + dy, 75, 25);
+    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+
+    QWidget* last = nullptr;
+    for (int i = 0; i < rgTransMethod->count(); ++i) {
+        if (last != nullptr) {
+            QWidget::setTabOrder(last, rgTransMethod->button(i));
+        }
+        last = rgTransMethod->button(i);
+    }
+    QWidget::setTabOrder(last, BitBtn1);
+    QWidget::setTabOrder(BitBtn1, BitBtn2);
+}
+
+TfmOptions::~TfmOptions() {
+    if (fmOptions == this) {
+        fmOptions = nullptr;
+    }
+}
+
+void TfmOptions::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) {
+        CentreOnScreen(this);
+        // The group's turn in the tab order lands on its selected item.
+        if (QRadioButton* selected = rgTransMethod->button(rgTransMethod->itemIndex())) {
+            selected->setFocus();
+        }
+    }
+}
+
+}  // namespace vedomix
