@@ -16,10 +16,31 @@ ScopedCurrentDir::ScopedCurrentDir() : previous_(QDir::currentPath()) {
     QDir::setCurrent(dir_.path());
 }
 
-ScopedCurrentDir::~ScopedCurrentDir() { QDir::setCurrent(previous_); }
+namespace {
+
+// The answers still waiting, so a test's unanswered one cannot run (with its
+// captured references gone) on the next test's box.
+QObject* PendingAnswers() {
+    static QObject* owner = new QObject(qApp);
+    return owner;
+}
+
+}  // namespace
+
+ScopedCurrentDir::~ScopedCurrentDir() {
+    CancelPendingModals();
+    QDir::setCurrent(previous_);
+}
+
+void CancelPendingModals() {
+    for (QTimer* timer : PendingAnswers()->findChildren<QTimer*>(Qt::FindDirectChildrenOnly)) {
+        timer->stop();
+        delete timer;
+    }
+}
 
 void OnNextModal(std::function<void(QWidget*)> answer, int timeoutMs) {
-    auto* timer = new QTimer(qApp);
+    auto* timer = new QTimer(PendingAnswers());
     auto remaining = std::make_shared<int>(timeoutMs / 10);
     QObject::connect(timer, &QTimer::timeout, timer, [timer, remaining, answer] {
         QWidget* modal = QApplication::activeModalWidget();

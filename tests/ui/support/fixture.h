@@ -14,7 +14,8 @@
 namespace vedomix::testing {
 
 // Runs each test in a fresh temporary current directory, so the settings
-// file the window writes at exit lands there.
+// file the window writes at exit lands there. When it goes, answers to modal
+// boxes that never came are dropped.
 class ScopedCurrentDir {
 public:
     ScopedCurrentDir();
@@ -30,6 +31,9 @@ private:
 // Schedules `answer` to run on the next modal widget (message box, dialog)
 // that becomes active, polling every few milliseconds for up to `timeoutMs`.
 void OnNextModal(std::function<void(QWidget*)> answer, int timeoutMs = 5000);
+
+// Drops every answer still waiting; ScopedCurrentDir does it when a test ends.
+void CancelPendingModals();
 
 // Presses the button of a QMessageBox or QDialogButtonBox with the role given
 // as a QMessageBox::StandardButton / QDialogButtonBox::StandardButton value.
