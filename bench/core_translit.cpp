@@ -71,6 +71,8 @@ BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 // Keeps the best time of each benchmark so the ratio can be printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    // No colours: the figure line must start its line for bench/run.
+    RatioReporter() : ConsoleReporter(OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {

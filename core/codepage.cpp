@@ -94,6 +94,40 @@ bool EncodeCp1251(std::u16string_view text, std::string& out, char substitute) {
     return exact;
 }
 
+bool EncodeCp1251CrLf(std::u16string_view text, std::string& out) {
+    const auto& map = Reverse().byte;
+    std::size_t lines = 0;
+    for (char16_t c : text) {
+        lines += c == u'\n';
+    }
+    out.resize(text.size() + lines);
+    char* o = out.data();
+    for (char16_t c : text) {
+        const int b = map[c];
+        if (b < 0) {
+            return false;
+        }
+        if (c == u'\n') {
+            *o++ = '\r';
+        }
+        *o++ = static_cast<char>(b);
+    }
+    return true;
+}
+
+std::size_t DecodeCp1251CrLf(std::string_view bytes, char16_t* out) {
+    char16_t* o = out;
+    const std::size_t n = bytes.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (b == '\r' && i + 1 < n && bytes[i + 1] == '\n') {
+            continue;
+        }
+        *o++ = Cp1251ToUnicode(b);
+    }
+    return static_cast<std::size_t>(o - out);
+}
+
 std::u16string DecodeUtf8(std::string_view bytes) {
     std::u16string out;
     out.reserve(bytes.size());

@@ -22,6 +22,14 @@ bool FitsCp1251(std::u16string_view text);
 // counts as one) becomes `substitute`. Returns whether none was substituted.
 bool EncodeCp1251(std::u16string_view text, std::string& out, char substitute = '?');
 
+// Text files in code page 1251 with CR LF line ends, in one pass each way.
+// Encoding turns "\n" into CR LF and stops with false at the first character
+// that 1251 lacks. Decoding turns CR LF into "\n" (other bytes, a lone CR
+// included, stay) into `out`, which must hold bytes.size() characters, and
+// returns the number written.
+bool EncodeCp1251CrLf(std::u16string_view text, std::string& out);
+std::size_t DecodeCp1251CrLf(std::string_view bytes, char16_t* out);
+
 // Code page 866 (DOS) -> code page 1251 (Windows), one byte at a time. The
 // characters 1251 lacks (box drawing and the like) get near look-alikes.
 unsigned char Cp866ToCp1251(unsigned char byte);

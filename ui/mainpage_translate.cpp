@@ -17,27 +17,29 @@ namespace {
 
 // The editor's text as the temporary files hold it: code page 1251 with CR LF
 // between lines, or UTF-8 with CR LF when the text does not fit 1251.
-std::string EncodeForTempFile(const std::u16string& text, bool utf8) {
-    if (utf8) {
-        return TextModeWrite(EncodeUtf8(text));
-    }
-    std::string bytes;
-    EncodeCp1251(text, bytes);
-    return TextModeWrite(bytes);
+std::u16string_view View(const QString& text) {
+    return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
 }
 
+std::string EncodeUtf8CrLf(std::u16string_view text) { return TextModeWrite(EncodeUtf8(text)); }
+
 QString DecodeTempFile(const std::string& bytes, bool utf8) {
-    std::u16string text = utf8 ? DecodeUtf8(bytes) : DecodeCp1251(bytes);
-    // The files were written with CR LF; give the editor its "\n" line breaks.
-    std::u16string lines;
-    lines.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
-            continue;
+    if (utf8) {
+        const std::u16string text = DecodeUtf8(bytes);
+        QString lines(static_cast<qsizetype>(text.size()), Qt::Uninitialized);
+        char16_t* o = reinterpret_cast<char16_t*>(lines.data());
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (!(text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')) {
+                *o++ = text[i];
+            }
         }
-        lines.push_back(text[i]);
+        lines.resize(o - reinterpret_cast<char16_t*>(lines.data()));
+        return lines;
     }
-    return QString::fromStdU16String(lines);
+    QString lines(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
+    lines.resize(static_cast<qsizetype>(
+        DecodeCp1251CrLf(bytes, reinterpret_cast<char16_t*>(lines.data()))));
+    return lines;
 }
 
 void WriteTempFile(const QString& path, const std::string& bytes) {
@@ -63,10 +65,8 @@ void TfmMainPage::sbTranslateClick() {
 
 void TfmMainPage::TranslateInMemory() {
     const QString source = EditorText();
-    const std::u16string_view view(reinterpret_cast<const char16_t*>(source.utf16()),
-                                   static_cast<std::size_t>(source.size()));
-    const std::u16string result = UnicodeTransliterator(Assignment).Translate(view);
-    if (result != view) {
+    const std::u16string result = UnicodeTransliterator(Assignment).Translate(View(source));
+    if (result != View(source)) {
         // One step that the editor's undo does not record; line breaks stay
         // where they were and the modified flag keeps its value.
         QTextDocument* doc = reOutput->document();
@@ -90,24 +90,25 @@ void TfmMainPage::TranslateViaTempFiles() {
     TempInPath = folder + QStringLiteral("tempin.vdx");
     TempOutPath = folder + QStringLiteral("tempout.vdx");
 
+    // The files are code page 1251 with CR LF; a text that 1251 cannot hold
+    // goes into both files as UTF-8 instead, so no character is lost.
     const QString text = EditorText();
-    const std::u16string source = text.toStdU16String();
-    const bool utf8 = !FitsCp1251(source);
-    const std::string sourceBytes = EncodeForTempFile(source, utf8);
+    std::string sourceBytes;
+    const bool utf8 = !EncodeCp1251CrLf(View(text), sourceBytes);
+    if (utf8) {
+        sourceBytes = EncodeUtf8CrLf(View(text));
+    }
     WriteTempFile(TempInPath, sourceBytes);
 
     // Every byte of the source is translated: no text-mode stop at Ctrl-Z,
     // no CR dropped, so both methods give the same characters.
-    std::string translation;
-    if (utf8) {
-        translation = EncodeForTempFile(UnicodeTransliterator(Assignment).Translate(source), true);
-    } else {
-        translation = ByteTransliterator(Assignment).Translate(sourceBytes);
-    }
+    const std::string translation =
+        utf8 ? EncodeUtf8CrLf(UnicodeTransliterator(Assignment).Translate(View(text)))
+             : ByteTransliterator(Assignment).Translate(sourceBytes);
     WriteTempFile(TempOutPath, translation);
     TempFilesUtf8 = utf8;
 
-    reOutput->clear();
+    // Loading replaces the whole text, which also empties the editor first.
     LoadEditorText(DecodeTempFile(translation, utf8));
     reOutput->document()->setModified(false);
     miTransUndo->setEnabled(true);  // sbTransUndo shows the same action
@@ -118,11 +119,12 @@ void TfmMainPage::TranslateViaTempFiles() {
 }
 
 void TfmMainPage::sbTransUndoClick() {
-    reOutput->clear();
-    reOutput->document()->setModified(false);
     const QString& path = UndoShowsSource ? TempInPath : TempOutPath;
     const std::optional<std::string> bytes = ReadWholeFile(QFile::encodeName(path).toStdString());
     if (!bytes) {
+        // The editor is emptied before the file is tried, so it stays empty.
+        reOutput->clear();
+        reOutput->document()->setModified(false);
         throw FileError::CannotOpen(path.toStdString());
     }
     LoadEditorText(DecodeTempFile(*bytes, TempFilesUtf8));
