@@ -41,7 +41,8 @@ QString TempInPath;
 QString TempOutPath;
 bool UndoShowsSource = true;
 bool TrayToggle = false;
-bool TempFilesUtf8 = false;
+bool TempInUtf8 = false;
+bool TempOutUtf8 = false;
 
 TfmMainPage::TfmMainPage(QWidget* parent) : QMainWindow(parent) {
     fmMainPage = this;

@@ -228,9 +228,11 @@ extern QString TempInPath;
 extern QString TempOutPath;
 extern bool UndoShowsSource;
 extern bool TrayToggle;
-// Whether the latest temp-file translation had to keep its two files in UTF-8
-// because the text did not fit code page 1251.
-extern bool TempFilesUtf8;
+// Whether each temporary file holds UTF-8 (a text that did not fit code page
+// 1251) rather than code page 1251; one flag per file, so a translation that
+// failed half-way cannot make Undo translation misread the other file.
+extern bool TempInUtf8;
+extern bool TempOutUtf8;
 
 inline const QString kUntitled = QStringLiteral("Безымянный");
 

@@ -98,6 +98,7 @@ void TfmMainPage::TranslateViaTempFiles() {
     if (utf8) {
         sourceBytes = EncodeUtf8CrLf(View(text));
     }
+    TempInUtf8 = utf8;
     WriteTempFile(TempInPath, sourceBytes);
 
     // Every byte of the source is translated: no text-mode stop at Ctrl-Z,
@@ -105,8 +106,8 @@ void TfmMainPage::TranslateViaTempFiles() {
     const std::string translation =
         utf8 ? EncodeUtf8CrLf(UnicodeTransliterator(Assignment).Translate(View(text)))
              : ByteTransliterator(Assignment).Translate(sourceBytes);
+    TempOutUtf8 = utf8;
     WriteTempFile(TempOutPath, translation);
-    TempFilesUtf8 = utf8;
 
     // Loading replaces the whole text, which also empties the editor first.
     LoadEditorText(DecodeTempFile(translation, utf8));
@@ -127,7 +128,7 @@ void TfmMainPage::sbTransUndoClick() {
         reOutput->document()->setModified(false);
         throw FileError::CannotOpen(path.toStdString());
     }
-    LoadEditorText(DecodeTempFile(*bytes, TempFilesUtf8));
+    LoadEditorText(DecodeTempFile(*bytes, UndoShowsSource ? TempInUtf8 : TempOutUtf8));
     reOutput->document()->setModified(false);
     if (!UndoShowsSource) {
         QTextCursor caret = reOutput->textCursor();

@@ -55,6 +55,7 @@ private slots:
     void inMemoryAfterTempFileKeepsUndoArmed();
     void undoWithVanishedFileReportsAndKeepsState();
     void unusableTempFolderEndsTheCommandWithAMessage();
+    void halfFailedTranslationKeepsEachFileReadable();
     void tempFilesGoAtCloseAndStayWhenCloseIsStopped();
     void exceptionDisplayFullStopRule_data();
     void exceptionDisplayFullStopRule();
@@ -379,6 +380,30 @@ void TestMainPage::unusableTempFolderEndsTheCommandWithAMessage() {
     QVERIFY2(shown.startsWith(QStringLiteral("Cannot create the temporary folder")), qPrintable(shown));
     QCOMPARE(page->EditorText(), QStringLiteral("Жук"));
     QVERIFY(!page->miTransUndo->isEnabled());
+}
+
+// The source file is written in UTF-8, the translation file cannot be
+// written: Undo translation must still read the new source as UTF-8.
+void TestMainPage::halfFailedTranslationKeepsEachFileReadable() {
+    ScopedCurrentDir cwd;
+    auto page = NewMainPage();
+    page->LoadEditorText(QStringLiteral("Жук"));
+    page->sbTranslateClick();
+    QVERIFY(QFile::remove(TempOutPath));
+    QVERIFY(QDir().mkdir(TempOutPath));  // a folder in the file's place
+    const QString source = QStringLiteral("漢字 Ёж");
+    page->LoadEditorText(source);
+    QString shown;
+    OnNextModal([&](QWidget* box) {
+        shown = MessageBoxText(box);
+        PressStandardButton(box, QMessageBox::Ok);
+    });
+    page->miTranslate->trigger();
+    QCOMPARE(shown, QStringLiteral("Cannot create file %1.").arg(TempOutPath));
+    QCOMPARE(page->EditorText(), source);
+    page->sbTransUndoClick();
+    QCOMPARE(page->EditorText(), source);
+    QVERIFY(QDir().rmdir(TempOutPath));
 }
 
 void TestMainPage::tempFilesGoAtCloseAndStayWhenCloseIsStopped() {
