@@ -216,6 +216,10 @@ void TfmMainPage::Print1Click() {
     const std::unique_ptr<QTextDocument> copy(reOutput->document()->clone());
     copy->setDefaultFont(reOutput->document()->defaultFont());
     copy->setDocumentMargin(0);
+    // The page always wraps, also when the editor lets long lines run on.
+    QTextOption wrapping = copy->defaultTextOption();
+    wrapping.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    copy->setDefaultTextOption(wrapping);
     const qreal sourceDpi = ScreenDpi();
     const QRectF area = printer.pageRect(QPrinter::Inch);
     const QSizeF page(area.width() * sourceDpi, area.height() * sourceDpi);

@@ -515,12 +515,16 @@ void TestDocument::charactersOutsideCp1251AskFirst() {
 
 void TestDocument::printToPdf_data() {
     QTest::addColumn<int>("lines");
-    QTest::newRow("empty text right after New") << 0;
-    QTest::newRow("long text") << 300;
+    QTest::addColumn<bool>("wrapOff");
+    QTest::newRow("empty text right after New") << 0 << false;
+    QTest::newRow("long text") << 300 << false;
+    // The page wraps what the editor lets run on.
+    QTest::newRow("one long line, word wrap off") << 1 << true;
 }
 
 void TestDocument::printToPdf() {
     QFETCH(int, lines);
+    QFETCH(bool, wrapOff);
     const QString pdfinfo = QStandardPaths::findExecutable("pdfinfo");
     const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
     if (pdfinfo.isEmpty() || pdftotext.isEmpty()) {
@@ -531,6 +535,15 @@ void TestDocument::printToPdf() {
     QStringList text;
     for (int i = 1; i <= lines; ++i) {
         text << QStringLiteral("строка %1").arg(i);
+    }
+    QStringList words;
+    if (wrapOff) {
+        for (int i = 1; i <= 60; ++i) {
+            words << QStringLiteral("слово%1").arg(i);
+        }
+        text = QStringList{words.join(QLatin1Char(' '))};
+        page->miWrap->trigger();
+        QCOMPARE(page->reOutput->lineWrapMode(), QPlainTextEdit::NoWrap);
     }
     if (lines > 0) {
         page->LoadEditorText(text.join('\n'));
@@ -563,6 +576,11 @@ void TestDocument::printToPdf() {
 
     if (lines == 0) {
         QCOMPARE(pages, 1);
+        return;
+    }
+    if (wrapOff) {
+        const QString printed = Run(pdftotext, {pdf, "-"}).simplified();
+        QCOMPARE(printed, words.join(QLatin1Char(' ')));
         return;
     }
     // As many pages as the lines need at the editor's line height over the
