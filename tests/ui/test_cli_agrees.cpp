@@ -41,12 +41,6 @@ const char kShortTable[] =
     "2 E Zh Z&\r\n"
     "3 ? Shch\r\n";
 
-QByteArray Cp1251(const QString& text) {
-    std::string bytes;
-    EncodeCp1251(text.toStdU16String(), bytes);
-    return QByteArray::fromStdString(bytes);
-}
-
 }  // namespace
 
 class TestCliAgrees : public QObject {

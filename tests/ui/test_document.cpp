@@ -36,23 +36,6 @@ using namespace vedomix::testing;
 
 namespace {
 
-QByteArray ReadBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray Cp1251(const QString& text) {
-    std::string bytes;
-    EncodeCp1251(text.toStdU16String(), bytes);
-    return QByteArray::fromStdString(bytes);
-}
-
 QString Caption(const QString& name) {
     return TitlePrefix + name;
 }

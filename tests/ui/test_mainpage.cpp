@@ -25,21 +25,6 @@
 using namespace vedomix;
 using namespace vedomix::testing;
 
-namespace {
-
-QByteArray ReadBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QByteArray Cp1251(const QString& text) {
-    std::string bytes;
-    EncodeCp1251(text.toStdU16String(), bytes);
-    return QByteArray::fromStdString(bytes);
-}
-
-}  // namespace
-
 class TestMainPage : public QObject {
     Q_OBJECT
 

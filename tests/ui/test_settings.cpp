@@ -26,23 +26,6 @@ using namespace vedomix::testing;
 
 namespace {
 
-QByteArray ReadBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray Cp1251(const QString& text) {
-    std::string bytes;
-    EncodeCp1251(text.toStdU16String(), bytes);
-    return QByteArray::fromStdString(bytes);
-}
-
 std::string Text(const Replacement& r) { return std::string(ReplacementText(r)); }
 
 // A table file that fills only entries 0..9 with "A".."J".

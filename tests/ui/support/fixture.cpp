@@ -5,10 +5,14 @@
 #include <QDialogButtonBox>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QFile>
 #include <QTest>
 #include <QTimer>
 
 #include <memory>
+#include <string>
+
+#include "core/codepage.h"
 
 namespace vedomix::testing {
 
@@ -93,6 +97,23 @@ void TypeText(QWidget* widget, const QString& text) {
             QTest::sendKeyEvent(QTest::Release, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
         }
     }
+}
+
+QByteArray ReadBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray Cp1251(const QString& text) {
+    std::string bytes;
+    EncodeCp1251(text.toStdU16String(), bytes);
+    return QByteArray::fromStdString(bytes);
 }
 
 std::unique_ptr<TfmMainPage> NewMainPage() {

@@ -2,6 +2,7 @@
 // answering the next modal box, and reading the editor.
 #pragma once
 
+#include <QByteArray>
 #include <QDir>
 #include <QString>
 #include <QTemporaryDir>
@@ -43,6 +44,14 @@ void PressStandardButton(QWidget* box, int standardButton);
 QString MessageBoxText(QWidget* box);
 
 std::unique_ptr<TfmMainPage> NewMainPage();
+
+// A file's bytes, or "<unreadable>" when it cannot be read (so a missing file
+// never compares equal to an empty one).
+QByteArray ReadBytes(const QString& path);
+// Writes the bytes, replacing the file; a failure fails the calling test.
+void WriteBytes(const QString& path, const QByteArray& bytes);
+// The text in code page 1251 ("?" for what it lacks).
+QByteArray Cp1251(const QString& text);
 
 // Types any text (Cyrillic included) into a widget as key presses carrying
 // the characters; QTest::keyClicks only takes ASCII.
