@@ -122,6 +122,11 @@ void TfmMainPage::TranslateClipboard(bool toClipboard) {
     if (toClipboard) {
         miSelectAllClick();
         miCopyClick();
+        if (reOutput->document()->isEmpty()) {
+            // Copying an empty selection copies nothing: the clipboard would
+            // keep the text it came from instead of its (empty) translation.
+            QGuiApplication::clipboard()->setText(QString());
+        }
         QTextCursor cursor = reOutput->textCursor();
         cursor.setPosition(0);
         reOutput->setTextCursor(cursor);

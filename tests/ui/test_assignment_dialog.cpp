@@ -33,7 +33,7 @@ QString Text(const Replacement& entry) {
     return QString::fromStdU16String(DecodeCp1251(ReplacementText(entry)));
 }
 
-std::string Cp1251(const QString& text) {
+std::string Name1251(const QString& text) {
     std::string bytes;
     EncodeCp1251(text.toStdU16String(), bytes);
     return bytes;
@@ -332,8 +332,8 @@ void TestAssignmentDialog::typingInCells() {
     QCOMPARE(Text(page->Assignment[small]), smallText);
     // Nothing else moved.
     AssignmentTable expected = DefaultTable;
-    expected[capital] = MakeReplacement(Cp1251(capitalText));
-    expected[small] = MakeReplacement(Cp1251(smallText));
+    expected[capital] = MakeReplacement(Name1251(capitalText));
+    expected[small] = MakeReplacement(Name1251(smallText));
     QVERIFY(SameEffectiveTexts(page->Assignment, expected));
 }
 
@@ -416,7 +416,7 @@ void TestAssignmentDialog::leavingWithoutOkRestoresName() {
     auto page = NewMainPage();
     const AssignmentTable before = Edited(DefaultTable, 8, "Zh");
     const std::string name =
-        tableFile ? Cp1251(cwd.file(QStringLiteral("мои.vtb"))) : "Default Assignment";
+        tableFile ? Name1251(cwd.file(QStringLiteral("мои.vtb"))) : "Default Assignment";
     page->Assignment = before;
     page->AssignmentName = name;
     QVERIFY(RunAssignmentDialog(page.get(), [&](TfmAssignment* dialog) {
@@ -513,7 +513,7 @@ void TestAssignmentDialog::tableLoadFromBuiltInChoice() {
         QVERIFY(chooserSeen);
         QCOMPARE(dialog->rgReplace->itemIndex(), 2);
         QCOMPARE(PrevIndex, 2);
-        QCOMPARE(page->AssignmentName, Cp1251(path));
+        QCOMPARE(page->AssignmentName, Name1251(path));
         QCOMPARE(dialog->sgAssignment->Cells(0, 1), QStringLiteral("Yo"));
         QCOMPARE(dialog->sgAssignment->Cells(0, 2), QStringLiteral("yo"));
         // Entries the file does not reach keep what WorkTable held, without the edit.
@@ -522,7 +522,7 @@ void TestAssignmentDialog::tableLoadFromBuiltInChoice() {
         QTest::mouseClick(dialog->bbOK, Qt::LeftButton);
     }));
     QVERIFY(SameEffectiveTexts(page->Assignment, Edited(Edited(LookalikeTable, 0, "Yo"), 1, "yo")));
-    QCOMPARE(page->AssignmentName, Cp1251(path));
+    QCOMPARE(page->AssignmentName, Name1251(path));
 }
 
 void TestAssignmentDialog::tableLoadWithOtherSelected() {
@@ -533,7 +533,7 @@ void TestAssignmentDialog::tableLoadWithOtherSelected() {
     QVERIFY(!first.isEmpty() && !second.isEmpty());
     auto page = NewMainPage();
     page->Assignment = Edited(Edited(DefaultTable, 0, "A1"), 1, "a1");
-    page->AssignmentName = Cp1251(first);
+    page->AssignmentName = Name1251(first);
     QVERIFY(RunAssignmentDialog(page.get(), [&](TfmAssignment* dialog) {
         TStringGrid* grid = dialog->sgAssignment;
         QCOMPARE(dialog->rgReplace->itemIndex(), 2);
@@ -545,11 +545,11 @@ void TestAssignmentDialog::tableLoadWithOtherSelected() {
         QVERIFY(chooserSeen);
         QCOMPARE(dialog->rgReplace->itemIndex(), 2);
         QCOMPARE(grid->Cells(26, 1), QStringLiteral("Sch"));
-        QCOMPARE(page->AssignmentName, Cp1251(first));
+        QCOMPARE(page->AssignmentName, Name1251(first));
         // A second file is read over the working table.
         AnswerChooser(QStringLiteral("second.vtb"));  // the chooser opens beside the table in use
         QTest::mouseClick(dialog->bbTableLoad, Qt::LeftButton);
-        QCOMPARE(page->AssignmentName, Cp1251(second));
+        QCOMPARE(page->AssignmentName, Name1251(second));
         QCOMPARE(grid->Cells(0, 1), QStringLiteral(" "));
         QCOMPARE(grid->Cells(0, 2), QStringLiteral("a1"));
         // Picking the selected item again does nothing.
@@ -559,7 +559,7 @@ void TestAssignmentDialog::tableLoadWithOtherSelected() {
     }));
     QCOMPARE(Text(page->Assignment[0]), QStringLiteral(" "));
     QCOMPARE(Text(page->Assignment[1]), QStringLiteral("a1"));
-    QCOMPARE(page->AssignmentName, Cp1251(second));
+    QCOMPARE(page->AssignmentName, Name1251(second));
 }
 
 void TestAssignmentDialog::unreadableTableFileChangesNothing() {
@@ -640,7 +640,7 @@ void TestAssignmentDialog::chosenTableSurvivesARestart() {
         }));
     }
     auto page = NewMainPage();
-    QCOMPARE(page->AssignmentName, Cp1251(path));
+    QCOMPARE(page->AssignmentName, Name1251(path));
     // At start-up the file fills an empty table: letters it does not reach vanish.
     QVERIFY(SameEffectiveTexts(page->Assignment,
                                Edited(Edited(Edited(AssignmentTable{}, 0, "E"), 1, "e"), 2, "Q")));

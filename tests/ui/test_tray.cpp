@@ -129,6 +129,7 @@ class TestTray : public QObject {
     void stateTransitions();
     void middleClickWithText_data();
     void middleClickWithText();
+    void middleClickWithAnEmptyTranslationEmptiesTheClipboard();
     void middleClickWithoutTextWarnsWhileTheIconIsSuspended();
     void rightClickMenuGreysTheClipboardItemsWithoutText();
     void rightClickWithUnreadableCursorShowsTheWindow();
@@ -373,6 +374,18 @@ void TestTray::middleClickWithText() {
     QCOMPARE(cursor.position(), 0);
     QVERIFY(!cursor.hasSelection());
     QVERIFY(!page->isVisible());
+    QCOMPARE(StateOf(page.get()), kBackground);
+}
+
+void TestTray::middleClickWithAnEmptyTranslationEmptiesTheClipboard() {
+    ScopedCurrentDir dir;
+    auto page = NewMainPage();
+    page->Assignment = AssignmentTable{};  // every letter removed
+    page->sbTaskBarClick();
+    SetClipboardText(QStringLiteral("Жук"));
+    Mouse(WM_MBUTTONUP);
+    QVERIFY(page->EditorText().isEmpty());
+    QCOMPARE(ClipboardText(), QString());  // not the untranslated text
     QCOMPARE(StateOf(page.get()), kBackground);
 }
 
