@@ -42,25 +42,24 @@ start_xvfb() {
     trap cleanup EXIT
     trap 'exit 130' INT TERM
     E2E_TMP=$(mktemp -d /tmp/vedomix-e2e.XXXXXX)
-    local n
-    for n in $(seq 90 189); do
-        [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
-        Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$E2E_TMP/xvfb.log" 2>&1 &
-        local pid=$!
-        export DISPLAY=":$n"
-        local i
-        for i in $(seq 1 100); do
+    # Xvfb picks a free display itself and writes its number to the file, so
+    # two tests started at once never share a display.
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$E2E_TMP/display" \
+        >"$E2E_TMP/xvfb.log" 2>&1 &
+    local pid=$!
+    E2E_PIDS+=("$pid")
+    local i
+    for i in $(seq 1 100); do
+        if [ -s "$E2E_TMP/display" ]; then
+            export DISPLAY=":$(tr -d '[:space:]' <"$E2E_TMP/display")"
             if xdotool getdisplaygeometry >/dev/null 2>&1; then
-                E2E_PIDS+=("$pid")
                 return 0
             fi
-            kill -0 "$pid" 2>/dev/null || break
-            sleep 0.05
-        done
-        kill "$pid" 2>/dev/null
-        wait "$pid" 2>/dev/null
+        fi
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.05
     done
-    fail "no X server could be started"
+    fail "no X server could be started: $(cat "$E2E_TMP/xvfb.log" 2>/dev/null)"
 }
 
 # Runs the program in a fresh folder ($E2E_TMP/cwd), which becomes the current
