@@ -189,3 +189,34 @@ click_in_window() {
     xdotool mousemove $((X + dx)) $((Y + dy)) click 1
     sleep 0.3
 }
+
+# Waits up to 10 s for a file to exist.
+wait_for_file() {
+    local i
+    for i in $(seq 1 100); do
+        [ -e "$1" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# The first keys after start-up can be lost while the program is still
+# settling (slowly so under the sanitizers): click into the editor, type one
+# character until it arrives, then empty the editor again.
+warm_up_editor() {
+    local win=$1 i
+    click_in_window "$win" 200 200
+    for i in 1 2 3 4 5; do
+        xdotool type --delay 30 "x"
+        sleep 0.4
+        xdotool key ctrl+a ctrl+c
+        sleep 0.3
+        if [ "$(clipboard_text)" = "x" ]; then
+            xdotool key BackSpace
+            sleep 0.2
+            return 0
+        fi
+        xdotool key ctrl+a BackSpace
+    done
+    fail "the editor does not take keys"
+}

@@ -14,6 +14,7 @@ start_xvfb
 start_app "$APP"
 win=$(wait_for_window "^Vedomix Translator - ") || fail "main window did not appear"
 focus_window "$win"
+warm_up_editor "$win"
 
 # Opens a dialog with a key and gives it the focus; prints its window id.
 open_dialog() {

@@ -12,6 +12,7 @@ start_wm
 start_app "$APP"
 win=$(wait_for_window "^Vedomix Translator - ") || fail "main window did not appear"
 focus_window "$win"
+warm_up_editor "$win"
 cwd=$E2E_TMP/cwd
 
 # Type a text and save it: untitled, so Ctrl+S brings the save dialog.
@@ -21,12 +22,13 @@ xdotool type --delay 20 "second line"
 sleep 0.3
 xdotool key ctrl+s
 dlg=$(wait_for_window "^Сохранение файла$") || fail "save dialog did not appear"
-sleep 0.3
+sleep 0.6
 xdotool key ctrl+a   # the dialog keeps the last name: type over it
 xdotool type --delay 10 "$cwd/letter"
+sleep 0.3
 xdotool key Return
 wait_for_no_window "^Сохранение файла$"
-[ -f "$cwd/letter.txt" ] || fail "letter.txt not written (the default extension)"
+wait_for_file "$cwd/letter.txt" || fail "letter.txt not written (the default extension)"
 [ "$(od -An -c "$cwd/letter.txt" | tr -s ' ')" = "$(printf 'first line\r\nsecond line' | od -An -c | tr -s ' ')" ] ||
     fail "saved bytes: $(od -c "$cwd/letter.txt")"
 wait_for_window_name "$win" "Vedomix Translator - letter.txt"
@@ -37,9 +39,10 @@ xdotool key ctrl+n
 wait_for_window_name "$win" "Vedomix Translator - Безымянный"
 xdotool key ctrl+o
 wait_for_window "^Открытие файла$" >/dev/null || fail "open dialog did not appear"
-sleep 0.3
+sleep 0.6
 xdotool key ctrl+a   # the dialog keeps the last name: type over it
 xdotool type --delay 10 "$cwd/letter.txt"
+sleep 0.3
 xdotool key Return
 wait_for_no_window "^Открытие файла$"
 wait_for_window_name "$win" "Vedomix Translator - letter.txt"
@@ -56,9 +59,10 @@ sleep 0.5
 printf '\xcf\xf0\xe8\xe2\xe5\xf2, \xec\xe8\xf0' >"$cwd/russian.txt"
 xdotool key ctrl+o
 wait_for_window "^Открытие файла$" >/dev/null || fail "open dialog did not appear"
-sleep 0.3
+sleep 0.6
 xdotool key ctrl+a   # the dialog keeps the last name: type over it
 xdotool type --delay 10 "$cwd/russian.txt"
+sleep 0.3
 xdotool key Return
 wait_for_window_name "$win" "Vedomix Translator - russian.txt"
 click_in_window "$win" 200 200

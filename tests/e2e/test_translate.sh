@@ -8,7 +8,7 @@ start_xvfb
 start_app "$APP"
 win=$(wait_for_window "^Vedomix Translator - ") || fail "main window did not appear"
 focus_window "$win"
-click_in_window "$win" 200 200   # into the editor
+warm_up_editor "$win"
 
 # Type until the editor holds the text (a slow start can swallow keys).
 for attempt in 1 2 3; do
