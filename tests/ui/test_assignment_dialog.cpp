@@ -39,29 +39,9 @@ std::string Name1251(const QString& text) {
     return bytes;
 }
 
-// Opens the dialog through its menu item and runs `drive` on it; `drive` must
-// end the dialog. Returns whether the dialog appeared and was ended.
+// Opens the dialog through its menu item and runs `drive` on it.
 bool RunAssignmentDialog(TfmMainPage* page, const std::function<void(TfmAssignment*)>& drive) {
-    bool ran = false;
-    bool ended = true;
-    OnNextModal([&](QWidget* modal) {
-        auto* dialog = qobject_cast<TfmAssignment*>(modal);
-        if (dialog == nullptr) {
-            modal->close();
-            return;
-        }
-        ran = true;
-        if (!QTest::qWaitForWindowActive(dialog)) {  // keys and focus as a user meets them
-            qWarning("the dialog did not become active");
-        }
-        drive(dialog);
-        if (dialog->isVisible()) {
-            ended = false;
-            dialog->done(QDialog::Rejected);
-        }
-    });
-    page->miAssignment->trigger();
-    return ran && ended;
+    return RunDialog<TfmAssignment>(page->miAssignment, drive);
 }
 
 // The cell editor of (col, row), opened as F2 opens it.

@@ -20,32 +20,6 @@ using namespace vedomix::testing;
 
 namespace {
 
-// Opens a dialog through `command` and runs `drive` on it; `drive` must end
-// it. Returns whether a dialog of type T appeared and was ended.
-template <typename T>
-bool RunDialog(QAction* command, const std::function<void(T*)>& drive) {
-    bool ran = false;
-    bool ended = true;
-    OnNextModal([&](QWidget* modal) {
-        auto* dialog = qobject_cast<T*>(modal);
-        if (dialog == nullptr) {
-            modal->close();
-            return;
-        }
-        ran = true;
-        if (!QTest::qWaitForWindowActive(dialog)) {  // keys and focus as a user meets them
-            qWarning("the dialog did not become active");
-        }
-        drive(dialog);
-        if (dialog->isVisible()) {
-            ended = false;
-            dialog->done(QDialog::Rejected);
-        }
-    });
-    command->trigger();
-    return ran && ended;
-}
-
 // Where a key the user presses in `window` goes, once the window is active.
 QWidget* Focused(QWidget* window) {
     if (!QTest::qWaitForWindowActive(window)) {

@@ -3,9 +3,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QAction>
+#include <QDialog>
 #include <QDir>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <functional>
 #include <memory>
@@ -35,6 +38,33 @@ void OnNextModal(std::function<void(QWidget*)> answer, int timeoutMs = 5000);
 
 // Drops every answer still waiting; ScopedCurrentDir does it when a test ends.
 void CancelPendingModals();
+
+// Opens a dialog through `command` and runs `drive` on it once it is active;
+// `drive` must end it. Returns whether a dialog of type T appeared and was
+// ended (one left open is rejected, so a test fails instead of hanging).
+template <typename T>
+bool RunDialog(QAction* command, const std::function<void(T*)>& drive) {
+    bool ran = false;
+    bool ended = true;
+    OnNextModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<T*>(modal);
+        if (dialog == nullptr) {
+            modal->close();
+            return;
+        }
+        ran = true;
+        if (!QTest::qWaitForWindowActive(dialog)) {  // keys and focus as a user meets them
+            qWarning("the dialog did not become active");
+        }
+        drive(dialog);
+        if (dialog->isVisible()) {
+            ended = false;
+            dialog->done(QDialog::Rejected);
+        }
+    });
+    command->trigger();
+    return ran && ended;
+}
 
 // Presses the button of a QMessageBox or QDialogButtonBox with the role given
 // as a QMessageBox::StandardButton / QDialogButtonBox::StandardButton value.
