@@ -15,6 +15,17 @@ focus_window "$win"
 warm_up_editor "$win"
 cwd=$E2E_TMP/cwd
 
+# Ctrl+O, then the file's path typed over the name the dialog kept, and Enter.
+open_file() {
+    xdotool key ctrl+o
+    wait_for_window "^Открытие файла$" >/dev/null || fail "open dialog did not appear"
+    sleep 0.6
+    xdotool key ctrl+a
+    xdotool type --delay 10 "$1"
+    sleep 0.3
+    xdotool key Return
+}
+
 # Type a text and save it: untitled, so Ctrl+S brings the save dialog.
 xdotool type --delay 20 "first line" || fail "typing"
 xdotool key Return
@@ -37,13 +48,7 @@ click_in_window "$win" 200 200
 # New asks nothing now, Open brings the text back.
 xdotool key ctrl+n
 wait_for_window_name "$win" "Vedomix Translator - Безымянный"
-xdotool key ctrl+o
-wait_for_window "^Открытие файла$" >/dev/null || fail "open dialog did not appear"
-sleep 0.6
-xdotool key ctrl+a   # the dialog keeps the last name: type over it
-xdotool type --delay 10 "$cwd/letter.txt"
-sleep 0.3
-xdotool key Return
+open_file "$cwd/letter.txt"
 wait_for_no_window "^Открытие файла$"
 wait_for_window_name "$win" "Vedomix Translator - letter.txt"
 click_in_window "$win" 200 200
@@ -57,13 +62,7 @@ sleep 0.5
 
 # A code-page-1251 file with Russian letters reaches the clipboard as Unicode.
 printf '\xcf\xf0\xe8\xe2\xe5\xf2, \xec\xe8\xf0' >"$cwd/russian.txt"
-xdotool key ctrl+o
-wait_for_window "^Открытие файла$" >/dev/null || fail "open dialog did not appear"
-sleep 0.6
-xdotool key ctrl+a   # the dialog keeps the last name: type over it
-xdotool type --delay 10 "$cwd/russian.txt"
-sleep 0.3
-xdotool key Return
+open_file "$cwd/russian.txt"
 wait_for_window_name "$win" "Vedomix Translator - russian.txt"
 click_in_window "$win" 200 200
 xdotool key ctrl+a
