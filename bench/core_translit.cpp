@@ -36,7 +36,8 @@ const std::string& Input() {
 }
 
 std::size_t OutputSize() {
-    static const std::size_t size = vedomix::ByteTransliterator(vedomix::DefaultTable).Translate(Input()).size();
+    static const std::size_t size =
+        vedomix::ByteTransliterator(vedomix::DefaultTable).Translate(Input()).size();
     return size;
 }
 
@@ -46,8 +47,8 @@ void BM_ByteRule(benchmark::State& state) {
     std::unique_ptr<unsigned char[]> out(
         new unsigned char[vedomix::ByteTransliterator::MaxOutputSize(in.size())]);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(
-            rule.Translate(reinterpret_cast<const unsigned char*>(in.data()), in.size(), out.get()));
+        benchmark::DoNotOptimize(rule.Translate(reinterpret_cast<const unsigned char*>(in.data()),
+                                                in.size(), out.get()));
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * in.size()));

@@ -17,7 +17,8 @@
 
 namespace {
 
-double BestSeconds(int runs, const std::function<void()>& prepare, const std::function<void()>& work) {
+double BestSeconds(int runs, const std::function<void()>& prepare,
+                   const std::function<void()>& work) {
     double best = 1e9;
     for (int i = 0; i < runs; ++i) {
         prepare();
@@ -25,7 +26,8 @@ double BestSeconds(int runs, const std::function<void()>& prepare, const std::fu
         const auto start = std::chrono::steady_clock::now();
         work();
         QCoreApplication::processEvents();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        best = std::min(
+            best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     return best;
 }

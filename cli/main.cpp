@@ -47,9 +47,7 @@ struct Failure {
     std::string message;
 };
 
-std::string Quoted(const std::string& path) {
-    return "'" + path + "'";
-}
+std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
 std::string SystemError(const std::string& what, const std::string& path, int error) {
     return what + " " + Quoted(path) + ": " + std::strerror(error);
@@ -110,9 +108,7 @@ void PrintHelp() {
         kProgram, tables.c_str(), tables.c_str());
 }
 
-void PrintVersion() {
-    std::printf("%s (Vedomix Translator) %s\n", kProgram, VEDOMIX_VERSION);
-}
+void PrintVersion() { std::printf("%s (Vedomix Translator) %s\n", kProgram, VEDOMIX_VERSION); }
 
 struct Options {
     std::string table = std::string(kDefaultAssignmentName);
@@ -362,9 +358,7 @@ public:
         }
     }
 
-    int fd() const {
-        return fd_;
-    }
+    int fd() const { return fd_; }
 
     [[noreturn]] void Fail(int error) const {
         throw Failure{SystemError("cannot read file",

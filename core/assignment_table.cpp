@@ -14,6 +14,7 @@ constexpr AssignmentTable BuildTable(const Texts& texts) {
 }
 
 // Index order: Ё, ё, А..Я, а..я.
+// clang-format off
 constexpr Texts kDefaultTexts = {
     "Yo", "yo",                                                        //
     "A",  "B",  "V",  "G", "D",  "E", "J",  "Z",  "I",  "Y",  "K",     //
@@ -33,6 +34,8 @@ constexpr Texts kLookalikeTexts = {
     "/\\", "M", "H",   "o",   "n",  "p",  "c",   "m",  "y",  "qp", "x",   //
     "ts", "ch", "III", "sch", "^b", "bI", "b",   "e",  "yu", "9I",        //
 };
+
+// clang-format on
 
 }  // namespace
 

@@ -43,7 +43,8 @@ ByteTransliterator::ByteTransliterator(const AssignmentTable& table) {
             const std::uint64_t bytesB = b & 0xFFFFFFu;
             std::uint64_t both = bytesA | (bytesB << (8 * lengthA));
             both &= (std::uint64_t{1} << 48) - 1;
-            unsigned char key[2] = {static_cast<unsigned char>(first), static_cast<unsigned char>(second)};
+            unsigned char key[2] = {static_cast<unsigned char>(first),
+                                    static_cast<unsigned char>(second)};
             std::uint16_t index = 0;
             std::memcpy(&index, key, 2);
             pairs_[index] = both | (static_cast<std::uint64_t>(lengthA + lengthB) << 56);

@@ -18,7 +18,7 @@ NotifyIcon::BackendFactory& Factory() {
 }
 
 class SystemTrayBackend : public NotifyIconBackend {
-  public:
+public:
     SystemTrayBackend() {
         // Qt reports the press of a button (the release on some desktops);
         // each is taken as the message the shell sends when that click ends.
@@ -63,7 +63,7 @@ class SystemTrayBackend : public NotifyIconBackend {
 
     void Hide() override { icon_.hide(); }
 
-  private:
+private:
     QSystemTrayIcon icon_;
 };
 
@@ -123,9 +123,7 @@ NotifyIcon::~NotifyIcon() {
     }
 }
 
-void NotifyIcon::SetBackendFactory(BackendFactory factory) {
-    Factory() = std::move(factory);
-}
+void NotifyIcon::SetBackendFactory(BackendFactory factory) { Factory() = std::move(factory); }
 
 bool NotifyIcon::Shell_NotifyIcon(unsigned action, const NotifyIconData& data) {
     const auto merge = [this](const NotifyIconData& from) {

@@ -28,7 +28,7 @@ struct NotifyIconData {
 // one in tests. It reports mouse actions as the window messages the shell
 // would send (WM_LBUTTONDBLCLK, WM_RBUTTONUP, ...).
 class NotifyIconBackend {
-  public:
+public:
     virtual ~NotifyIconBackend() = default;
     // Whether there is a notification area to put an icon into.
     virtual bool Available() const = 0;
@@ -46,7 +46,7 @@ std::unique_ptr<NotifyIconBackend> NewSystemTrayBackend();
 // A notification area that only records what it was asked to do; a test
 // plays the user's mouse on it with Mouse().
 class FakeNotifyIconBackend : public NotifyIconBackend {
-  public:
+public:
     struct Request {
         enum Kind { Show, Update, Hide } kind;
         QString tip;
@@ -68,14 +68,14 @@ class FakeNotifyIconBackend : public NotifyIconBackend {
     // Runs on every request, after it is recorded.
     std::function<void(const Request&)> onRequest;
 
-  private:
+private:
     void Record(Request request);
 };
 
 class NotifyIcon : public QObject {
     Q_OBJECT
 
-  public:
+public:
     using BackendFactory = std::function<std::unique_ptr<NotifyIconBackend>()>;
 
     // Uses the backend that the factory set by SetBackendFactory makes (the
@@ -99,7 +99,7 @@ class NotifyIcon : public QObject {
     const NotifyIconData& data() const { return data_; }
     NotifyIconBackend* backend() const { return backend_.get(); }
 
-  private:
+private:
     void MouseAction(unsigned mouseMessage);
 
     std::unique_ptr<NotifyIconBackend> backend_;

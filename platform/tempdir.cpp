@@ -21,7 +21,8 @@ QString GetTempPath() {
     auto& folder = Folder();
     if (!folder || !folder->isValid() || !QDir(folder->path()).exists()) {
         // QTemporaryDir creates the folder with mode 0700 under a random name.
-        folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/vedomix-XXXXXX"));
+        folder =
+            std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/vedomix-XXXXXX"));
         if (!folder->isValid()) {
             const QString where = QDir::tempPath();
             folder.reset();

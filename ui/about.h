@@ -14,7 +14,7 @@ inline const QString kHomePage = QStringLiteral("https://vedomix.example.org/");
 class TfmAbout : public QDialog {
     Q_OBJECT
 
-  public:
+public:
     explicit TfmAbout(QWidget* parent = nullptr);
     ~TfmAbout() override;
 
@@ -26,7 +26,7 @@ class TfmAbout : public QDialog {
     QLabel* Label5 = nullptr;
     QLineEdit* Edit1 = nullptr;
 
-  protected:
+protected:
     void showEvent(QShowEvent* event) override;
 };
 

@@ -115,7 +115,7 @@ QString LowerCp1251(const QString& text) {
 
 // A plain line editor per cell that reports every change the user makes.
 class TGridDelegate : public QStyledItemDelegate {
-  public:
+public:
     explicit TGridDelegate(TStringGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& /*option*/,
@@ -135,7 +135,7 @@ class TGridDelegate : public QStyledItemDelegate {
         return editor;
     }
 
-  private:
+private:
     TStringGrid* grid_;
 };
 
@@ -183,9 +183,7 @@ void TStringGrid::SetCells(int col, int row, const QString& text) {
     }
 }
 
-void TStringGrid::EditorOpened(QWidget* editor, int /*col*/, int /*row*/) {
-    editor_ = editor;
-}
+void TStringGrid::EditorOpened(QWidget* editor, int /*col*/, int /*row*/) { editor_ = editor; }
 
 void TStringGrid::EditorChanged(int col, int row, const QString& text) {
     SetCells(col, row, text);
@@ -388,7 +386,7 @@ namespace {
 // When a table file is refused, the radio group goes back to the item the
 // table still belongs to, quietly: the grid and its edits stay.
 class SpringBackOnThrow {
-  public:
+public:
     explicit SpringBackOnThrow(TRadioGroup* group) : group_(group) {}
     ~SpringBackOnThrow() {
         if (std::uncaught_exceptions() > exceptions_) {
@@ -401,7 +399,7 @@ class SpringBackOnThrow {
     SpringBackOnThrow(const SpringBackOnThrow&) = delete;
     SpringBackOnThrow& operator=(const SpringBackOnThrow&) = delete;
 
-  private:
+private:
     TRadioGroup* group_;
     int exceptions_ = std::uncaught_exceptions();
 };

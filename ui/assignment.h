@@ -26,7 +26,7 @@ class TRadioGroup;
 class TStringGrid : public QTableWidget {
     Q_OBJECT
 
-  public:
+public:
     TStringGrid(int columns, int rows, QWidget* parent = nullptr);
 
     QString Cells(int col, int row) const;
@@ -37,13 +37,13 @@ class TStringGrid : public QTableWidget {
     // Closes an open cell editor as leaving the cell does.
     void FinishEditing();
 
-  signals:
+signals:
     void setEditText(int col, int row, const QString& value);
 
-  protected:
+protected:
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
-  private:
+private:
     friend class TGridDelegate;
     void EditorOpened(QWidget* editor, int col, int row);
     void EditorChanged(int col, int row, const QString& text);
@@ -54,7 +54,7 @@ class TStringGrid : public QTableWidget {
 class TfmAssignment : public QDialog {
     Q_OBJECT
 
-  public:
+public:
     explicit TfmAssignment(QWidget* parent = nullptr);
     ~TfmAssignment() override;
 
@@ -86,14 +86,14 @@ class TfmAssignment : public QDialog {
     // cannot be kept as a table name.
     static void ReadTableFromFile(const QString& path, AssignmentTable& table);
 
-  public slots:
+public slots:
     void accept() override;
     void reject() override;
 
-  protected:
+protected:
     void showEvent(QShowEvent* event) override;
 
-  private:
+private:
     // Runs dlLoadTable; the chosen file's name, or an empty text when cancelled.
     QString ChooseTableFile();
     bool cancelling_ = false;

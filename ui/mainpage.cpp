@@ -118,7 +118,8 @@ void TfmMainPage::CreateComponents() {
     CreateToolbar();
     CreateDialogs();
 
-    connect(reOutput, &QPlainTextEdit::textChanged, this, [this] { RunCommand([this] { reOutputChange(); }); });
+    connect(reOutput, &QPlainTextEdit::textChanged, this,
+            [this] { RunCommand([this] { reOutputChange(); }); });
     connect(reOutput, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         RunCommand([this] { pmEditPopup(); });
         pmEdit->popup(reOutput->viewport()->mapToGlobal(at));
@@ -226,11 +227,12 @@ void TfmMainPage::CreateMenus() {
     miAssignment = NewAction("miAssignment", QStringLiteral("Настройка &соответствий..."),
                              &TfmMainPage::sbAssignmentClick);
     miAssignment->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
-    miTranslate = NewAction("miTranslate", QStringLiteral("&Перевод"), &TfmMainPage::sbTranslateClick);
+    miTranslate =
+        NewAction("miTranslate", QStringLiteral("&Перевод"), &TfmMainPage::sbTranslateClick);
     miTranslate->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
     miTranslate->setEnabled(false);
-    miTransUndo =
-        NewAction("miTransUndo", QStringLiteral("&Отмена перевода"), &TfmMainPage::sbTransUndoClick);
+    miTransUndo = NewAction("miTransUndo", QStringLiteral("&Отмена перевода"),
+                            &TfmMainPage::sbTransUndoClick);
     miTransUndo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_U));
     miTransUndo->setEnabled(false);
     miVisiblemm = NewAction("miVisiblemm", QStringLiteral("Панель операций"), nullptr);
@@ -262,7 +264,8 @@ void TfmMainPage::CreateMenus() {
     miCopy = NewAction("miCopy", QStringLiteral("Копировать"), &TfmMainPage::miCopyClick);
     miPaste = NewAction("miPaste", QStringLiteral("Вставить"), &TfmMainPage::miPasteClick);
     miDelete = NewAction("miDelete", QStringLiteral("Удалить"), &TfmMainPage::miDeleteClick);
-    miSelectAll = NewAction("miSelectAll", QStringLiteral("Выделить все"), &TfmMainPage::miSelectAllClick);
+    miSelectAll =
+        NewAction("miSelectAll", QStringLiteral("Выделить все"), &TfmMainPage::miSelectAllClick);
     miVisibleEdit = NewAction("miVisibleEdit", QStringLiteral("Панель операций"), nullptr);
     pmEdit->addAction(miUndo);
     separator(pmEdit, "N8");
@@ -277,7 +280,8 @@ void TfmMainPage::CreateMenus() {
 
     pmActionsExist = new QMenu(this);
     pmActionsExist->setObjectName(QStringLiteral("pmActionsExist"));
-    miVisible = NewAction("miVisible", QStringLiteral("Убрать панель"), &TfmMainPage::miVisibleClick);
+    miVisible =
+        NewAction("miVisible", QStringLiteral("Убрать панель"), &TfmMainPage::miVisibleClick);
     pmActionsExist->addAction(miVisible);
 
     // The two "Панель операций" items carry check marks that only the handler sets.
@@ -292,15 +296,18 @@ void TfmMainPage::CreateMenus() {
 
     pmTaskBar = new QMenu(this);
     pmTaskBar->setObjectName(QStringLiteral("pmTaskBar"));
-    connect(pmTaskBar, &QMenu::aboutToShow, this, [this] { RunCommand([this] { pmTaskBarPopup(); }); });
-    miMaximize = NewAction("miMaximize", QStringLiteral("Открыть..."), &TfmMainPage::miMaximizeClick);
-    miTranslateClpbrdToEdit = NewAction("miTranslateClpbrdToEdit",
-                                        QStringLiteral("Перевести буфер в окно редактора"),
-                                        &TfmMainPage::miTranslateClpbrdToEditClick);
-    miTranslateClpbrdToClpbrd = NewAction("miTranslateClpbrdToClpbrd",
-                                          QStringLiteral("Перевести буфер в самого себя"),
-                                          &TfmMainPage::miTranslateClpbrdToClpbrdClick);
-    N16 = NewAction("N16", QStringLiteral("Настройка соответствий..."), &TfmMainPage::sbAssignmentClick);
+    connect(pmTaskBar, &QMenu::aboutToShow, this,
+            [this] { RunCommand([this] { pmTaskBarPopup(); }); });
+    miMaximize =
+        NewAction("miMaximize", QStringLiteral("Открыть..."), &TfmMainPage::miMaximizeClick);
+    miTranslateClpbrdToEdit =
+        NewAction("miTranslateClpbrdToEdit", QStringLiteral("Перевести буфер в окно редактора"),
+                  &TfmMainPage::miTranslateClpbrdToEditClick);
+    miTranslateClpbrdToClpbrd =
+        NewAction("miTranslateClpbrdToClpbrd", QStringLiteral("Перевести буфер в самого себя"),
+                  &TfmMainPage::miTranslateClpbrdToClpbrdClick);
+    N16 = NewAction("N16", QStringLiteral("Настройка соответствий..."),
+                    &TfmMainPage::sbAssignmentClick);
     N18 = NewAction("N18", QStringLiteral("Параметры..."), &TfmMainPage::sbOptionsClick);
     N13 = NewAction("N13", QStringLiteral("О программе..."), &TfmMainPage::miAboutClick);
     N15 = NewAction("N15", QStringLiteral("Выход"), &TfmMainPage::Exit1Click);
@@ -345,7 +352,8 @@ QFrame* TfmMainPage::NewBevel(const char* name, int x) {
 }
 
 void TfmMainPage::CreateToolbar() {
-    sbSaveFileAction = NewAction("sbSaveFile", QStringLiteral("Сохранение файла"), &TfmMainPage::SaveAs1Click);
+    sbSaveFileAction =
+        NewAction("sbSaveFile", QStringLiteral("Сохранение файла"), &TfmMainPage::SaveAs1Click);
     sbSaveFileAction->setEnabled(false);
     sbPrintAction = NewAction("sbPrint", QStringLiteral("Печать"), &TfmMainPage::Print1Click);
     sbPrintAction->setEnabled(false);
@@ -355,18 +363,21 @@ void TfmMainPage::CreateToolbar() {
 
     sbNew = NewButton("sbNew", 2, QStringLiteral("Новый файл / Очистка"), "new", New1);
     sbOpenFile = NewButton("sbOpenFile", 27, QStringLiteral("Открытие файла"), "open", Open1);
-    sbSaveFile = NewButton("sbSaveFile", 52, QStringLiteral("Сохранение файла"), "save", sbSaveFileAction);
+    sbSaveFile =
+        NewButton("sbSaveFile", 52, QStringLiteral("Сохранение файла"), "save", sbSaveFileAction);
     sbPrint = NewButton("sbPrint", 77, QStringLiteral("Печать"), "print", sbPrintAction);
     Bevel1 = NewBevel("Bevel1", 125);
-    sbTranslate = NewButton("sbTranslate", 150, QStringLiteral("Перевод в латинницу"), "translate", miTranslate);
-    sbTransUndo = NewButton("sbTransUndo", 175, QStringLiteral("Отмена перевода"), "transundo", miTransUndo);
-    sbAssignment =
-        NewButton("sbAssignment", 200, QStringLiteral("Таблица соответствий"), "assignment", miAssignment);
+    sbTranslate = NewButton("sbTranslate", 150, QStringLiteral("Перевод в латинницу"), "translate",
+                            miTranslate);
+    sbTransUndo =
+        NewButton("sbTransUndo", 175, QStringLiteral("Отмена перевода"), "transundo", miTransUndo);
+    sbAssignment = NewButton("sbAssignment", 200, QStringLiteral("Таблица соответствий"),
+                             "assignment", miAssignment);
     Bevel2 = NewBevel("Bevel2", 248);
     sbFont = NewButton("sbFont", 273, QStringLiteral("Шрифт..."), "font", miFont);
-    sbRusCharSet = NewButton("sbRusCharSet", 298,
-                             QStringLiteral("Набор символов кириллицы (RUSSIAN_CHARSET)"), "ruscharset",
-                             sbRusCharSetAction);
+    sbRusCharSet =
+        NewButton("sbRusCharSet", 298, QStringLiteral("Набор символов кириллицы (RUSSIAN_CHARSET)"),
+                  "ruscharset", sbRusCharSetAction);
     Bevel3 = NewBevel("Bevel3", 346);
     sbTaskBar = NewButton("sbTaskBar", 371, QStringLiteral("Фоновый режим"), "taskbar", N10);
     Bevel4 = NewBevel("Bevel4", 419);
@@ -396,8 +407,8 @@ void TfmMainPage::CreateDialogs() {
     dlSaveResult->setFileMode(QFileDialog::AnyFile);
     dlSaveResult->setDefaultSuffix(QStringLiteral("txt"));
     dlSaveResult->setOption(QFileDialog::HideNameFilterDetails, true);
-    dlSaveResult->setNameFilters({QStringLiteral("Текстовый файл (*.txt) (*.txt)"),
-                                  QStringLiteral("Все файлы (*.*) (*)")});
+    dlSaveResult->setNameFilters(
+        {QStringLiteral("Текстовый файл (*.txt) (*.txt)"), QStringLiteral("Все файлы (*.*) (*)")});
 
     FontDialog1 = new QFontDialog(this);
     FontDialog1->setObjectName(QStringLiteral("FontDialog1"));
@@ -435,9 +446,7 @@ QString TfmMainPage::EditorText() const {
     return text;
 }
 
-void TfmMainPage::LoadEditorText(const QString& text) {
-    reOutput->setPlainText(text);
-}
+void TfmMainPage::LoadEditorText(const QString& text) { reOutput->setPlainText(text); }
 
 void TfmMainPage::LoadFromFile(const QString& path) {
     const std::optional<std::string> bytes = ReadWholeFile(QFile::encodeName(path).toStdString());

@@ -16,7 +16,7 @@ namespace {
 
 // The second call of the bracket runs however the command ends.
 class TrayBracket {
-  public:
+public:
     explicit TrayBracket(TfmMainPage* page) : page_(page) {
         page_->UpdateTrayIcon(platform::NIM_MODIFY);
     }
@@ -24,7 +24,7 @@ class TrayBracket {
     TrayBracket(const TrayBracket&) = delete;
     TrayBracket& operator=(const TrayBracket&) = delete;
 
-  private:
+private:
     TfmMainPage* page_;
 };
 

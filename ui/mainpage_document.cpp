@@ -30,9 +30,7 @@ namespace {
 // Index of "Текстовый файл DOS (*.txt)" in the open dialog's list of file types.
 constexpr int kDosFileType = 1;
 
-std::string Utf8(const QString& text) {
-    return text.toStdString();
-}
+std::string Utf8(const QString& text) { return text.toStdString(); }
 
 // The chosen file type's index. With the details hidden the dialog may report
 // the type by its shown caption, which is the start of the full filter.

@@ -59,18 +59,10 @@ void TfmMainPage::pmEditPopup() {
     miSelectAllmm->setEnabled(canSelectAll);
 }
 
-void TfmMainPage::miUndoClick() {
-    reOutput->undo();
-}
-void TfmMainPage::miCutClick() {
-    reOutput->cut();
-}
-void TfmMainPage::miCopyClick() {
-    reOutput->copy();
-}
-void TfmMainPage::miPasteClick() {
-    reOutput->paste();
-}
+void TfmMainPage::miUndoClick() { reOutput->undo(); }
+void TfmMainPage::miCutClick() { reOutput->cut(); }
+void TfmMainPage::miCopyClick() { reOutput->copy(); }
+void TfmMainPage::miPasteClick() { reOutput->paste(); }
 
 void TfmMainPage::miDeleteClick() {
     QTextCursor cursor = reOutput->textCursor();
@@ -78,9 +70,7 @@ void TfmMainPage::miDeleteClick() {
     reOutput->setTextCursor(cursor);
 }
 
-void TfmMainPage::miSelectAllClick() {
-    reOutput->selectAll();
-}
+void TfmMainPage::miSelectAllClick() { reOutput->selectAll(); }
 
 void TfmMainPage::miWrapClick() {
     miWrap->setChecked(!miWrap->isChecked());

@@ -37,8 +37,8 @@ QString DecodeTempFile(const std::string& bytes, bool utf8) {
         return lines;
     }
     QString lines(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
-    lines.resize(static_cast<qsizetype>(
-        DecodeCp1251CrLf(bytes, reinterpret_cast<char16_t*>(lines.data()))));
+    lines.resize(
+        static_cast<qsizetype>(DecodeCp1251CrLf(bytes, reinterpret_cast<char16_t*>(lines.data()))));
     return lines;
 }
 

@@ -133,11 +133,7 @@ void TfmMainPage::TranslateClipboard(bool toClipboard) {
     }
 }
 
-void TfmMainPage::miTranslateClpbrdToEditClick() {
-    TranslateClipboard(false);
-}
-void TfmMainPage::miTranslateClpbrdToClpbrdClick() {
-    TranslateClipboard(true);
-}
+void TfmMainPage::miTranslateClpbrdToEditClick() { TranslateClipboard(false); }
+void TfmMainPage::miTranslateClpbrdToClpbrdClick() { TranslateClipboard(true); }
 
 }  // namespace vedomix

@@ -12,7 +12,7 @@ class TRadioGroup;
 class TfmOptions : public QDialog {
     Q_OBJECT
 
-  public:
+public:
     explicit TfmOptions(QWidget* parent = nullptr);
     ~TfmOptions() override;
 
@@ -20,7 +20,7 @@ class TfmOptions : public QDialog {
     QPushButton* BitBtn1 = nullptr;
     QPushButton* BitBtn2 = nullptr;
 
-  protected:
+protected:
     void showEvent(QShowEvent* event) override;
 };
 

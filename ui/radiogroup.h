@@ -15,7 +15,7 @@ namespace vedomix {
 class TRadioGroup : public QGroupBox {
     Q_OBJECT
 
-  public:
+public:
     TRadioGroup(const QString& caption, const QStringList& items, QWidget* parent = nullptr);
 
     int itemIndex() const { return index_; }
@@ -29,11 +29,11 @@ class TRadioGroup : public QGroupBox {
     int count() const { return static_cast<int>(buttons_.size()); }
     QRadioButton* button(int index) const { return buttons_.value(index); }
 
-  signals:
+signals:
     // The selection moved to another item, by the user or by the program.
     void clicked();
 
-  private:
+private:
     void ButtonClicked(int index);
 
     QList<QRadioButton*> buttons_;

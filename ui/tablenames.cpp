@@ -36,14 +36,16 @@ std::optional<std::string> TableNameFromPath(const QString& path) {
 QString TableNameRefusal(const QString& path) {
     switch (Check(path, nullptr)) {
         case Refusal::NotCp1251:
-            return QStringLiteral("Таблица не прочитана: путь к файлу «%1» содержит символы, "
-                                  "которых нет в кодировке Windows-1251, и его нельзя "
-                                  "запомнить как имя таблицы")
+            return QStringLiteral(
+                       "Таблица не прочитана: путь к файлу «%1» содержит символы, "
+                       "которых нет в кодировке Windows-1251, и его нельзя "
+                       "запомнить как имя таблицы")
                 .arg(path);
         case Refusal::TooLong:
-            return QStringLiteral("Таблица не прочитана: путь к файлу «%1» длиннее 255 байт "
-                                  "в кодировке Windows-1251, и его нельзя запомнить как имя "
-                                  "таблицы")
+            return QStringLiteral(
+                       "Таблица не прочитана: путь к файлу «%1» длиннее 255 байт "
+                       "в кодировке Windows-1251, и его нельзя запомнить как имя "
+                       "таблицы")
                 .arg(path);
         case Refusal::None:
             break;

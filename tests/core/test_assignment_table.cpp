@@ -9,11 +9,13 @@
 using namespace vedomix;
 
 TEST(LetterIndex, EdgesOfTheRanges) {
+    // clang-format off
     const std::vector<std::pair<int, int>> cases = {
         {0xA8, 0},  {0xB8, 1},  {0xC0, 2},  {0xDF, 33}, {0xE0, 34}, {0xFF, 65},
         {0xA7, -1}, {0xA9, -1}, {0xB7, -1}, {0xB9, -1}, {0xBF, -1}, {0x7F, -1},
         {0x80, -1}, {0x00, -1}, {0x41, -1},
     };
+    // clang-format on
     for (auto [byte, index] : cases) {
         EXPECT_EQ(LetterIndex(static_cast<unsigned char>(byte)), index) << std::hex << byte;
         if (index >= 0) {
@@ -63,6 +65,7 @@ TEST(Replacement, CopyCarriesTheLengthAndItsBytes) {
 
 // Index; Default Assignment; Pycckue bykBbI.
 TEST(BuiltInTables, EveryTextAsListed) {
+    // clang-format off
     const std::vector<std::tuple<int, std::string, std::string>> list = {
         {0, "Yo", "E"},    {1, "yo", "e"},    {2, "A", "A"},     {3, "B", "6"},
         {4, "V", "B"},     {5, "G", "r"},     {6, "D", "D"},     {7, "E", "E"},
@@ -82,6 +85,7 @@ TEST(BuiltInTables, EveryTextAsListed) {
         {60, "'", "^b"},   {61, "y", "bI"},   {62, "'", "b"},    {63, "e", "e"},
         {64, "yu", "yu"},  {65, "ya", "9I"},
     };
+    // clang-format on
     ASSERT_EQ(list.size(), 66u);
     for (const auto& [index, phonetic, lookalike] : list) {
         EXPECT_EQ(ReplacementText(DefaultTable[index]), phonetic) << index;

@@ -97,6 +97,9 @@ TEST(Cp1251, CharactersItLacksBecomeOneSubstituteEach) {
     std::string out;
     EXPECT_FALSE(EncodeCp1251(text, out));
     EXPECT_EQ(out, "\xC6\x88\x88?x?y");
-    EXPECT_FALSE(EncodeCp1251(u"a\xD800" u"b", out, '#'));  // a lone surrogate
+    EXPECT_FALSE(
+        EncodeCp1251(u"a\xD800"
+                     u"b",
+                     out, '#'));  // a lone surrogate
     EXPECT_EQ(out, "a#b");
 }

@@ -43,9 +43,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ParseCase{"ZeroBytes", "", false, 0, ""},
                       ParseCase{"MethodOnly", "\0"s, true, 0, ""},
                       ParseCase{"Lookalike", "\x01Pycckue bykBbI", true, 1, "Pycckue bykBbI"},
-                      ParseCase{"HighMethodByte", "\xFF" "Default Assignment", true, 255,
-                                "Default Assignment"},
-                      ParseCase{"NameEndsAtByte0", "\x05" "ab\0cd"s, true, 5, "ab"},
+                      ParseCase{"HighMethodByte",
+                                "\xFF"
+                                "Default Assignment",
+                                true, 255, "Default Assignment"},
+                      ParseCase{"NameEndsAtByte0",
+                                "\x05"
+                                "ab\0cd"s,
+                                true, 5, "ab"},
                       ParseCase{"FullField", "\x01" + std::string(255, 'n'), true, 1,
                                 std::string(255, 'n')},
                       ParseCase{"LongerFileCutTo255", "\x01" + std::string(300, 'n'), true, 1,
@@ -53,9 +58,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.name); });
 
 TEST(SettingsBytes, MethodThenNameWithoutTerminator) {
-    EXPECT_EQ(SettingsBytes(5, "Default Assignment"), "\x05" "Default Assignment"s);
+    EXPECT_EQ(SettingsBytes(5, "Default Assignment"),
+              "\x05"
+              "Default Assignment"s);
     EXPECT_EQ(SettingsBytes(0, ""), "\0"s);
-    EXPECT_EQ(SettingsBytes(1, "ab\0cd"s), "\x01" "ab"s);
+    EXPECT_EQ(SettingsBytes(1, "ab\0cd"s),
+              "\x01"
+              "ab"s);
     EXPECT_EQ(SettingsBytes(1, std::string(400, 'x')), "\x01" + std::string(255, 'x'));
     // What is written reads back the same.
     const std::string name = "/home/u/\xD2\xE0\xE1\xEB\xE8\xF6\xFB.vtb";
@@ -108,14 +117,20 @@ TEST_F(SettingsFile, ReadsAHugeFileOnlyAsFarAsTheField) {
 }
 
 TEST_F(SettingsFile, WriteReplacesAndLeavesNoTemporaryFile) {
-    Put(path_, "\x01" "old name");
+    Put(path_,
+        "\x01"
+        "old name");
     ASSERT_TRUE(WriteSettingsFile(path_, 5, "Pycckue bykBbI"));
-    EXPECT_EQ(Contents(path_), "\x05" "Pycckue bykBbI");
+    EXPECT_EQ(Contents(path_),
+              "\x05"
+              "Pycckue bykBbI");
     EXPECT_EQ(EntryCount(), 1u);
 }
 
 TEST_F(SettingsFile, FailedWriteKeepsTheOldFile) {
-    Put(path_, "\x01" "old name");
+    Put(path_,
+        "\x01"
+        "old name");
     // A file-size limit of zero makes every write fail, even for root.
     const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
     rlimit previous{};
@@ -127,7 +142,9 @@ TEST_F(SettingsFile, FailedWriteKeepsTheOldFile) {
     ::setrlimit(RLIMIT_FSIZE, &previous);
     std::signal(SIGXFSZ, previousHandler);
     EXPECT_FALSE(written);
-    EXPECT_EQ(Contents(path_), "\x01" "old name");
+    EXPECT_EQ(Contents(path_),
+              "\x01"
+              "old name");
     EXPECT_EQ(EntryCount(), 1u);
 }
 
@@ -135,15 +152,21 @@ TEST_F(SettingsFile, ReadOnlyFileIsNotReplaced) {
     if (::geteuid() == 0) {
         GTEST_SKIP() << "root may write any file";
     }
-    Put(path_, "\x01" "old name");
+    Put(path_,
+        "\x01"
+        "old name");
     std::filesystem::permissions(path_, std::filesystem::perms::owner_read);
     EXPECT_FALSE(WriteSettingsFile(path_, 0, "new name"));
-    EXPECT_EQ(Contents(path_), "\x01" "old name");
+    EXPECT_EQ(Contents(path_),
+              "\x01"
+              "old name");
 }
 
 TEST_F(SettingsFile, WritesThroughASymbolicLink) {
     const std::string target = (dir_ / "real.cfg").string();
-    Put(target, "\x01" "old");
+    Put(target,
+        "\x01"
+        "old");
     std::filesystem::create_symlink("real.cfg", path_);
     ASSERT_TRUE(WriteSettingsFile(path_, 0, "new"));
     EXPECT_TRUE(std::filesystem::is_symlink(path_));

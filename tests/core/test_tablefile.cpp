@@ -105,6 +105,7 @@ TEST_P(TableFileFormat, FillsTheEntriesItsTokensReach) {
     ExpectEntries(table, c.expected);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, TableFileFormat,
     ::testing::Values(
@@ -131,6 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"TabIsATokenByte", "1 A\tB", {{0, "A\tB"}}},
         FormatCase{"ShorterTokenShortensTheEntry", "1 a", {{0, "a"}}}),
     [](const ::testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(TableFile, TokensAfterTheSixtySixthChangeNothingAcrossLines) {
     // 66 tokens on separate lines, then more lines: entry 0 must not be touched again.
@@ -191,6 +193,7 @@ std::string ShippedPath(const char* file) {
     return std::string(VEDOMIX_SOURCE_DIR) + "/resources/tables/" + file;
 }
 
+// clang-format off
 TEST(TableFile, ShippedGost779SystemB) {
     const ShippedTable gost{"gost-7.79-b.vtb", "Yo",
                             {"A",  "B",  "V",  "G",   "D",  "E",  "Zh", "Z",
@@ -218,3 +221,4 @@ TEST(TableFile, ShippedPassport) {
     EXPECT_EQ(ByteTransliterator(table).Translate(Cp1251(u"Съёмщица, ЮЛЬЯ и вьюга")),
               "Sieemshcitsa, IuLIa i viuga");
 }
+// clang-format on

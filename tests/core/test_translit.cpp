@@ -29,7 +29,11 @@ TEST(ByteRule, ExamplesWithBothTables) {
     EXPECT_EQ(Translate(DefaultTable, u"Объём"), "Ob'yom");
     EXPECT_EQ(Translate(DefaultTable, u"ЖЁЛТЫЙ"), "JYoLTYY");
     EXPECT_EQ(Translate(LookalikeTable, u"Жук"), ">|<yK");
-    EXPECT_EQ(Translate(DefaultTable, u"Привет,\r\nмир!\t1\x1A" u"2"), "Privet,\r\nmir!\t1\x1A" "2");
+    EXPECT_EQ(Translate(DefaultTable,
+                        u"Привет,\r\nмир!\t1\x1A"
+                        u"2"),
+              "Privet,\r\nmir!\t1\x1A"
+              "2");
 }
 
 TEST(ByteRule, BytesWithoutAnEntryPassUnchanged) {
@@ -67,7 +71,8 @@ TEST(UnicodeRule, AgreesWithTheByteRuleOnEveryByte) {
 
 TEST(UnicodeRule, CharactersOutsideCodePage1251PassUnchanged) {
     const std::u16string text = u"é ü 漢字 \U0001F600 Ђ № Ѣ ѣ Жук";
-    EXPECT_EQ(UnicodeTransliterator(DefaultTable).Translate(text), u"é ü 漢字 \U0001F600 Ђ № Ѣ ѣ Juk");
+    EXPECT_EQ(UnicodeTransliterator(DefaultTable).Translate(text),
+              u"é ü 漢字 \U0001F600 Ђ № Ѣ ѣ Juk");
 }
 
 // The fast paths (pairs, blocks of sixteen) against the plain rule, with

@@ -143,7 +143,7 @@ AssignmentTable Edited(const AssignmentTable& base, int index, std::string_view 
 class TestAssignmentDialog : public QObject {
     Q_OBJECT
 
-  private slots:
+private slots:
     void lowerCaseFollowsCodePage1251();
     void radioGroupFiresOnlyOnChange();
     void gridLayoutAndOkWithoutChange_data();

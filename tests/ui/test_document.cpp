@@ -36,13 +36,9 @@ using namespace vedomix::testing;
 
 namespace {
 
-QString Caption(const QString& name) {
-    return TitlePrefix + name;
-}
+QString Caption(const QString& name) { return TitlePrefix + name; }
 
-bool Modified(TfmMainPage* page) {
-    return page->reOutput->document()->isModified();
-}
+bool Modified(TfmMainPage* page) { return page->reOutput->document()->isModified(); }
 
 // What the document is: text, name, caption, modified flag.
 struct DocumentState {
@@ -75,7 +71,7 @@ QString Run(const QString& program, const QStringList& arguments) {
 class TestDocument : public QObject {
     Q_OBJECT
 
-  private slots:
+private slots:
     void saveQuestion_data();
     void saveQuestion();
     void openDosAndWindowsText();

@@ -75,7 +75,7 @@ void ExpectCaretAtStart(QPlainTextEdit* editor) {
 class TestEdit : public QObject {
     Q_OBJECT
 
-  private slots:
+private slots:
     void enablingRule_data();
     void enablingRule();
     void shortcutsFollowTheRule();

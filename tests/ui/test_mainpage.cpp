@@ -114,14 +114,14 @@ void TestMainPage::menusAndToolbarAsLaidOut() {
     QCOMPARE(bar, QStringList({"&Файл", "&Правка", "&Действия", "&Справка"}));
 
     const QList<std::pair<QAction*, QKeySequence>> shortcuts = {
-        {page->New1, QKeySequence("Ctrl+N")},         {page->Open1, QKeySequence("Ctrl+O")},
-        {page->Save1, QKeySequence("Ctrl+S")},        {page->Print1, QKeySequence("Ctrl+P")},
-        {page->miUndomm, QKeySequence("Ctrl+Z")},     {page->miCutmm, QKeySequence("Ctrl+X")},
-        {page->miCopymm, QKeySequence("Ctrl+C")},     {page->miPastemm, QKeySequence("Ctrl+V")},
+        {page->New1, QKeySequence("Ctrl+N")},          {page->Open1, QKeySequence("Ctrl+O")},
+        {page->Save1, QKeySequence("Ctrl+S")},         {page->Print1, QKeySequence("Ctrl+P")},
+        {page->miUndomm, QKeySequence("Ctrl+Z")},      {page->miCutmm, QKeySequence("Ctrl+X")},
+        {page->miCopymm, QKeySequence("Ctrl+C")},      {page->miPastemm, QKeySequence("Ctrl+V")},
         {page->miSelectAllmm, QKeySequence("Ctrl+A")}, {page->miAssignment, QKeySequence("Ctrl+E")},
-        {page->miTranslate, QKeySequence("Ctrl+T")},  {page->miTransUndo, QKeySequence("Ctrl+U")},
-        {page->miVisiblemm, QKeySequence("F2")},      {page->N17, QKeySequence("F3")},
-        {page->miAbout, QKeySequence("F1")},          {page->SaveAs1, QKeySequence()},
+        {page->miTranslate, QKeySequence("Ctrl+T")},   {page->miTransUndo, QKeySequence("Ctrl+U")},
+        {page->miVisiblemm, QKeySequence("F2")},       {page->N17, QKeySequence("F3")},
+        {page->miAbout, QKeySequence("F1")},           {page->SaveAs1, QKeySequence()},
     };
     for (const auto& [action, keys] : shortcuts) {
         QCOMPARE(action->shortcut(), keys);
@@ -154,7 +154,8 @@ void TestMainPage::menusAndToolbarAsLaidOut() {
         QCOMPARE(button->isEnabled(), b.enabled);
         QVERIFY2(!button->icon().isNull(), b.name);
     }
-    for (auto [name, x] : {std::pair{"Bevel1", 125}, {"Bevel2", 248}, {"Bevel3", 346}, {"Bevel4", 419}}) {
+    for (auto [name, x] :
+         {std::pair{"Bevel1", 125}, {"Bevel2", 248}, {"Bevel3", 346}, {"Bevel4", 419}}) {
         auto* bevel = page->pnActions->findChild<QFrame*>(QLatin1String(name));
         QVERIFY2(bevel != nullptr, name);
         QCOMPARE(bevel->geometry(), QRect(x, 5, 2, 19));
@@ -197,15 +198,20 @@ void TestMainPage::translationByBothMethods_data() {
     for (int method : {1, 0}) {
         const char* m = method ? "tempfile" : "inmemory";
         QTest::addRow("%s: examples", m) << method << "Default Assignment"
-                                         << "Щука\nОбъём\nЖЁЛТЫЙ" << "Schuka\nOb'yom\nJYoLTYY";
-        QTest::addRow("%s: lookalike", m) << method << "Pycckue bykBbI" << "Жук" << ">|<yK";
-        QTest::addRow("%s: line breaks kept", m)
-            << method << "Default Assignment" << "\nабв\n\n\tгде \n" << "\nabv\n\n\tgde \n";
-        QTest::addRow("%s: no letters", m)
-            << method << "Default Assignment" << "Hello, world! 123\n«ІЇЄҐЎЈ №»"
-            << "Hello, world! 123\n«ІЇЄҐЎЈ №»";
+                                         << "Щука\nОбъём\nЖЁЛТЫЙ"
+                                         << "Schuka\nOb'yom\nJYoLTYY";
+        QTest::addRow("%s: lookalike", m) << method << "Pycckue bykBbI"
+                                          << "Жук"
+                                          << ">|<yK";
+        QTest::addRow("%s: line breaks kept", m) << method << "Default Assignment"
+                                                 << "\nабв\n\n\tгде \n"
+                                                 << "\nabv\n\n\tgde \n";
+        QTest::addRow("%s: no letters", m) << method << "Default Assignment"
+                                           << "Hello, world! 123\n«ІЇЄҐЎЈ №»"
+                                           << "Hello, world! 123\n«ІЇЄҐЎЈ №»";
         QTest::addRow("%s: ctrl-z passes", m) << method << "Default Assignment"
-                                              << "до\x1Aпосле" << "do\x1Aposle";
+                                              << "до\x1Aпосле"
+                                              << "do\x1Aposle";
     }
 }
 
@@ -362,7 +368,8 @@ void TestMainPage::unusableTempFolderEndsTheCommandWithAMessage() {
     if (root) {
         QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), locked});
     }
-    QVERIFY2(shown.startsWith(QStringLiteral("Cannot create the temporary folder")), qPrintable(shown));
+    QVERIFY2(shown.startsWith(QStringLiteral("Cannot create the temporary folder")),
+             qPrintable(shown));
     QCOMPARE(page->EditorText(), QStringLiteral("Жук"));
     QVERIFY(!page->miTransUndo->isEnabled());
 }
@@ -419,13 +426,20 @@ void TestMainPage::tempFilesGoAtCloseAndStayWhenCloseIsStopped() {
 void TestMainPage::exceptionDisplayFullStopRule_data() {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("letter") << "Cannot open file /tmp/x" << "Cannot open file /tmp/x.";
-    QTest::newRow("full stop") << "Done." << "Done.";
-    QTest::newRow("bracket") << "Failed (disk)" << "Failed (disk)";
-    QTest::newRow("slash") << "Path /" << "Path /.";
-    QTest::newRow("comma") << "Oops," << "Oops,";
-    QTest::newRow("cyrillic") << "Ошибка" << "Ошибка.";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("letter") << "Cannot open file /tmp/x"
+                            << "Cannot open file /tmp/x.";
+    QTest::newRow("full stop") << "Done."
+                               << "Done.";
+    QTest::newRow("bracket") << "Failed (disk)"
+                             << "Failed (disk)";
+    QTest::newRow("slash") << "Path /"
+                           << "Path /.";
+    QTest::newRow("comma") << "Oops,"
+                           << "Oops,";
+    QTest::newRow("cyrillic") << "Ошибка"
+                              << "Ошибка.";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestMainPage::exceptionDisplayFullStopRule() {
@@ -444,10 +458,12 @@ void TestMainPage::exceptionDisplayFullStopRule() {
     QCOMPARE(text, shown);
     QCOMPARE(caption, QStringLiteral("Vedomix Translator"));
     bool silent = true;
-    OnNextModal([&](QWidget* box) {
-        silent = false;
-        box->close();
-    }, 200);
+    OnNextModal(
+        [&](QWidget* box) {
+            silent = false;
+            box->close();
+        },
+        200);
     RunCommand([] { throw SilentAbort(); });
     QTest::qWait(250);
     QVERIFY(silent);

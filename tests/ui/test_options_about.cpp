@@ -38,7 +38,7 @@ void ClickRadio(QRadioButton* button) {
 class TestOptionsAbout : public QObject {
     Q_OBJECT
 
-  private slots:
+private slots:
     void optionsLayout();
     void optionsOpensOnTheCurrentMethod_data();
     void optionsOpensOnTheCurrentMethod();

@@ -72,19 +72,31 @@ void TestSettings::startAndExit_data() {
     const QByteArray cyrillic = QStringLiteral("Таблица.vtb").toUtf8();
     const QByteArray cyrillic1251 = Cp1251(QStringLiteral("Таблица.vtb"));
 
-    QTest::newRow("no file") << false << QByteArray() << QByteArray() << false << 1
-                             << defaultName << "default" << "\x01" + defaultName;
+    QTest::newRow("no file") << false << QByteArray() << QByteArray() << false << 1 << defaultName
+                             << "default"
+                             << "\x01" + defaultName;
     QTest::newRow("0x00 alone") << true << QByteArray(1, '\0') << QByteArray() << false << 0
                                 << defaultName << "default" << QByteArray(1, '\0') + defaultName;
-    QTest::newRow("0x01 + look-alike") << true << "\x01" + lookalike << QByteArray() << false << 1
-                                       << lookalike << "lookalike" << "\x01" + lookalike;
+    QTest::newRow("0x01 + look-alike")
+        << true << "\x01" + lookalike << QByteArray() << false << 1 << lookalike << "lookalike"
+        << "\x01" + lookalike;
     QTest::newRow("lower-case default name, no such file")
-        << true << QByteArray("\x01" "default assignment") << QByteArray() << false << 1
-        << defaultName << "default" << "\x01" + defaultName;
+        << true
+        << QByteArray(
+               "\x01"
+               "default assignment")
+        << QByteArray() << false << 1 << defaultName << "default"
+        << "\x01" + defaultName;
     QTest::newRow("lower-case default name names a table file")
-        << true << QByteArray("\x01" "default assignment") << QByteArray("default assignment")
-        << false << 1 << QByteArray("default assignment") << "ten"
-        << QByteArray("\x01" "default assignment");
+        << true
+        << QByteArray(
+               "\x01"
+               "default assignment")
+        << QByteArray("default assignment") << false << 1 << QByteArray("default assignment")
+        << "ten"
+        << QByteArray(
+               "\x01"
+               "default assignment");
     QTest::newRow("0x00 + ten-entry table file")
         << true << QByteArray(1, '\0') + "ten.vtb" << QByteArray("ten.vtb") << false << 0
         << QByteArray("ten.vtb") << "ten" << QByteArray(1, '\0') + "ten.vtb";
@@ -94,16 +106,19 @@ void TestSettings::startAndExit_data() {
     QTest::newRow("named table is a folder")
         << true << QByteArray(1, '\0') + "sub.vtb" << QByteArray("sub.vtb") << true << 0
         << defaultName << "default" << QByteArray(1, '\0') + defaultName;
-    QTest::newRow("0x05 written back") << true << "\x05" + defaultName << QByteArray() << false
-                                       << 5 << defaultName << "default" << "\x05" + defaultName;
+    QTest::newRow("0x05 written back")
+        << true << "\x05" + defaultName << QByteArray() << false << 5 << defaultName << "default"
+        << "\x05" + defaultName;
     QTest::newRow("name ends at byte 0")
         << true << "\x01" + lookalike + QByteArray(1, '\0') + "junk" << QByteArray() << false << 1
-        << lookalike << "lookalike" << "\x01" + lookalike;
-    QTest::newRow("zero bytes") << true << QByteArray() << QByteArray() << false << 0
-                                << defaultName << "default" << QByteArray(1, '\0') + defaultName;
+        << lookalike << "lookalike"
+        << "\x01" + lookalike;
+    QTest::newRow("zero bytes") << true << QByteArray() << QByteArray() << false << 0 << defaultName
+                                << "default" << QByteArray(1, '\0') + defaultName;
     QTest::newRow("over 256 bytes: name cut to 255")
         << true << "\x01" + longName + QByteArray(45, 'b') << longName << false << 1 << longName
-        << "ten" << "\x01" + longName;
+        << "ten"
+        << "\x01" + longName;
 }
 
 void TestSettings::startAndExit() {

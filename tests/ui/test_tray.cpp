@@ -40,13 +40,13 @@ bool g_shellAvailable = true;
 
 // Hears the window messages the icon sends, as a window would.
 class MessageRecorder : public QWidget {
-  public:
+public:
     struct Message {
         unsigned message, wParam, lParam;
     };
     std::vector<Message> messages;
 
-  protected:
+protected:
     bool event(QEvent* e) override {
         if (e->type() == WindowMessageEvent::EventType()) {
             auto* m = static_cast<WindowMessageEvent*>(e);
@@ -75,9 +75,7 @@ void Mouse(unsigned mouseMessage) {
     QCoreApplication::processEvents();
 }
 
-void SetClipboardText(const QString& text) {
-    QGuiApplication::clipboard()->setText(text);
-}
+void SetClipboardText(const QString& text) { QGuiApplication::clipboard()->setText(text); }
 
 void ClearClipboardText() {
     auto* data = new QMimeData;
@@ -85,9 +83,7 @@ void ClearClipboardText() {
     QGuiApplication::clipboard()->setMimeData(data);
 }
 
-QString ClipboardText() {
-    return QGuiApplication::clipboard()->text();
-}
+QString ClipboardText() { return QGuiApplication::clipboard()->text(); }
 
 struct State {
     bool visible;
@@ -121,7 +117,7 @@ QString Describe(const State& s) {
 class TestTray : public QObject {
     Q_OBJECT
 
-  private slots:
+private slots:
     void initTestCase();
     void init();
     void layerAddModifyDelete();

@@ -2,8 +2,8 @@
 // answering the next modal box, and reading the editor.
 #pragma once
 
-#include <QByteArray>
 #include <QAction>
+#include <QByteArray>
 #include <QDialog>
 #include <QDir>
 #include <QString>

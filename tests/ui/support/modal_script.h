@@ -20,7 +20,7 @@ using ModalAnswer = std::function<void(QWidget*)>;
 // and listed in unexpected(); a modal that an answer failed to close is
 // rejected after two seconds and listed too, so a test fails instead of hanging.
 class ModalScript {
-  public:
+public:
     explicit ModalScript(std::vector<ModalAnswer> answers = {});
     ~ModalScript();
     ModalScript(const ModalScript&) = delete;
@@ -33,7 +33,7 @@ class ModalScript {
     const QStringList& texts() const { return texts_; }
     const QStringList& unexpected() const { return unexpected_; }
 
-  private:
+private:
     void Tick();
 
     std::vector<ModalAnswer> answers_;
