@@ -1,6 +1,7 @@
 #include "platform/tempdir.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -30,6 +31,16 @@ QString GetTempPath() {
         }
     }
     return folder->path() + QLatin1Char('/');
+}
+
+void WriteTempFile(const QString& path, std::string_view bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
+            static_cast<qint64>(bytes.size()) ||
+        !file.flush()) {
+        throw FileError::CannotCreate(path.toStdString());
+    }
 }
 
 void RemoveTempFolder() { Folder().reset(); }

@@ -105,16 +105,7 @@ void ImportDosFile(TfmMainPage* page, const QString& path) {
         c = static_cast<char>(Cp866ToCp1251(static_cast<unsigned char>(c)));
     }
     const RemoveOnExit temp{platform::GetTempPath() + QStringLiteral("tempwin.vdx")};
-    {
-        const std::string bytes = TextModeWrite(converted);
-        QFile file(temp.path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-            file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
-                static_cast<qint64>(bytes.size()) ||
-            !file.flush()) {
-            throw FileError::CannotCreate(Utf8(temp.path));
-        }
-    }
+    platform::WriteTempFile(temp.path, TextModeWrite(converted));
     page->LoadFromFile(temp.path);
 }
 

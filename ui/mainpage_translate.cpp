@@ -42,17 +42,6 @@ QString DecodeTempFile(const std::string& bytes, bool utf8) {
     return lines;
 }
 
-void WriteTempFile(const QString& path, const std::string& bytes) {
-    // The folder is this run's own, so writing in place is safe.
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
-            static_cast<qint64>(bytes.size()) ||
-        !file.flush()) {
-        throw FileError::CannotCreate(path.toStdString());
-    }
-}
-
 }  // namespace
 
 void TfmMainPage::sbTranslateClick() {
@@ -99,7 +88,7 @@ void TfmMainPage::TranslateViaTempFiles() {
         sourceBytes = EncodeUtf8CrLf(View(text));
     }
     TempInUtf8 = utf8;
-    WriteTempFile(TempInPath, sourceBytes);
+    platform::WriteTempFile(TempInPath, sourceBytes);
 
     // Every byte of the source is translated: no text-mode stop at Ctrl-Z,
     // no CR dropped, so both methods give the same characters.
@@ -107,7 +96,7 @@ void TfmMainPage::TranslateViaTempFiles() {
         utf8 ? EncodeUtf8CrLf(UnicodeTransliterator(Assignment).Translate(View(text)))
              : ByteTransliterator(Assignment).Translate(sourceBytes);
     TempOutUtf8 = utf8;
-    WriteTempFile(TempOutPath, translation);
+    platform::WriteTempFile(TempOutPath, translation);
 
     // Loading replaces the whole text, which also empties the editor first.
     LoadEditorText(DecodeTempFile(translation, utf8));
