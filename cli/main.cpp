@@ -20,6 +20,7 @@
 #include "core/assignment_table.h"
 #include "core/codepage.h"
 #include "core/errors.h"
+#include "core/fileio.h"
 #include "core/tablefile.h"
 #include "core/translit.h"
 
@@ -218,113 +219,47 @@ class Output {
 public:
     explicit Output(const std::string& path) : path_(path) {
         if (path.empty() || path == "-") {
-            fd_ = STDOUT_FILENO;
+            toStdout_ = true;
             name_ = "standard output";
             return;
         }
-        target_ = path;
-        // Write through a link to the file it names, not over the link.
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-            if (char* real = ::realpath(path.c_str(), nullptr)) {
-                target_ = real;
-                std::free(real);
-            }
-        }
-        existed_ = ::stat(target_.c_str(), &st) == 0;
-        if (existed_ && S_ISDIR(st.st_mode)) {
-            throw Failure{SystemError("cannot create file", path, EISDIR)};
-        }
-        mode_t mode = 0;
-        if (existed_) {
-            mode = st.st_mode & 07777;
-        } else {
-            const mode_t mask = ::umask(0);
-            ::umask(mask);
-            mode = 0666 & ~mask;
-        }
-        const std::size_t slash = target_.rfind('/');
-        const std::string dir = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
-        const std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
-        temp_ = dir + "." + base + ".XXXXXX";
-        if (temp_.size() >= sizeof gTempPath) {
-            throw Failure{SystemError("cannot create file", path, ENAMETOOLONG)};
-        }
-        std::memcpy(gTempPath, temp_.c_str(), temp_.size() + 1);
-        fd_ = ::mkstemp(gTempPath);
-        if (fd_ < 0) {
-            throw Failure{SystemError("cannot create file", path, errno)};
-        }
-        temp_ = gTempPath;
-        gHaveTemp = 1;
         name_ = Quoted(path);
-        if (::fchmod(fd_, mode) != 0) {
-            const int error = errno;
-            Discard();
+        if (const int error = file_.Open(path); error != 0) {
             throw Failure{SystemError("cannot create file", path, error)};
+        }
+        const std::string& temp = file_.tempPath();
+        if (temp.size() < sizeof gTempPath) {
+            std::memcpy(gTempPath, temp.c_str(), temp.size() + 1);
+            gHaveTemp = 1;
         }
     }
 
-    ~Output() { Discard(); }
+    ~Output() { gHaveTemp = 0; }
 
     void Write(const void* data, std::size_t size) {
-        const char* p = static_cast<const char*>(data);
-        while (size > 0) {
-            const ssize_t put = ::write(fd_, p, size);
-            if (put < 0 && errno == EINTR) {
-                continue;
-            }
-            if (put <= 0) {
-                throw Failure{std::string("cannot write ") + name_ + ": " +
-                              std::strerror(put < 0 ? errno : EIO)};
-            }
-            p += put;
-            size -= static_cast<std::size_t>(put);
+        const int error =
+            toStdout_ ? vedomix::WriteAll(STDOUT_FILENO, data, size) : file_.Write(data, size);
+        if (error != 0) {
+            throw Failure{std::string("cannot write ") + name_ + ": " + std::strerror(error)};
         }
     }
 
     // Puts the finished output in place of OUT.
     void Commit() {
-        if (temp_.empty()) {
+        if (toStdout_) {
             return;
         }
-        // A replaced file's old content is gone after the rename, so make the
-        // new one durable first; a new file loses nothing in a crash.
-        if (existed_ && ::fsync(fd_) != 0) {
-            throw Failure{SystemError("cannot write", path_, errno)};
-        }
-        const int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0) {
-            throw Failure{SystemError("cannot write", path_, errno)};
-        }
-        if (::rename(temp_.c_str(), target_.c_str()) != 0) {
-            throw Failure{SystemError("cannot create file", path_, errno)};
-        }
         gHaveTemp = 0;
-        temp_.clear();
+        if (const int error = file_.Commit(); error != 0) {
+            throw Failure{SystemError("cannot write", path_, error)};
+        }
     }
 
 private:
-    void Discard() {
-        if (temp_.empty()) {
-            return;
-        }
-        if (fd_ >= 0) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-        ::unlink(temp_.c_str());
-        gHaveTemp = 0;
-        temp_.clear();
-    }
-
     std::string path_;
-    std::string target_;
-    std::string temp_;
     std::string name_;
-    bool existed_ = false;
-    int fd_ = -1;
+    bool toStdout_ = false;
+    vedomix::AtomicFileWriter file_;
 };
 
 // --- Input ----------------------------------------------------------------------

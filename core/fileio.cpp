@@ -49,61 +49,107 @@ bool RegularFileExists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool WriteFileAtomically(const std::string& linkPath, std::string_view data) {
+int AtomicFileWriter::Write(const void* data, std::size_t size) {
+    return WriteAll(fd_, data, size);
+}
+
+int AtomicFileWriter::Open(const std::string& path) {
+    Discard();
     // Write through a symbolic link to its target rather than replace the link.
-    std::string path = linkPath;
-    struct stat lst {};
-    if (::lstat(linkPath.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
-        if (char* target = ::realpath(linkPath.c_str(), nullptr)) {
-            path = target;
-            std::free(target);
+    target_ = path;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char* real = ::realpath(path.c_str(), nullptr)) {
+            target_ = real;
+            std::free(real);
         }
     }
-    // Keep the rights of a file that is replaced; new files get the usual 0666 & ~umask.
-    mode_t mode = 0;
-    struct stat st {};
-    const bool existed = ::stat(path.c_str(), &st) == 0;
-    if (existed && S_ISDIR(st.st_mode)) {
-        return false;
+    replacing_ = ::stat(target_.c_str(), &st) == 0;
+    if (replacing_ && S_ISDIR(st.st_mode)) {
+        return EISDIR;
     }
     // A read-only file stays as it is, as an in-place write would leave it.
-    if (existed && ::access(path.c_str(), W_OK) != 0) {
-        return false;
+    if (replacing_ && ::access(target_.c_str(), W_OK) != 0) {
+        return errno;
     }
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        return false;
-    }
-    if (existed) {
+    // Keep the rights of a file that is replaced; new files get 0666 & ~umask.
+    mode_t mode = 0;
+    if (replacing_) {
         mode = st.st_mode & 07777;
     } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
         mode = 0666 & ~mask;
     }
-    bool ok = ::fchmod(fd, mode) == 0;
-    const char* p = data.data();
-    std::size_t left = data.size();
-    while (ok && left > 0) {
-        const ssize_t put = ::write(fd, p, left);
+    const std::size_t slash = target_.rfind('/');
+    const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+    std::string temp = target_.substr(0, base) + "." + target_.substr(base) + ".XXXXXX";
+    fd_ = ::mkstemp(temp.data());
+    if (fd_ < 0) {
+        return errno;
+    }
+    temp_ = std::move(temp);
+    if (::fchmod(fd_, mode) != 0) {
+        const int error = errno;
+        Discard();
+        return error;
+    }
+    return 0;
+}
+
+int WriteAll(int fd, const void* data, std::size_t size) {
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t put = ::write(fd, p, size);
         if (put < 0 && errno == EINTR) {
             continue;
         }
         if (put <= 0) {
-            ok = false;
-            break;
+            return put < 0 ? errno : EIO;
         }
         p += put;
-        left -= static_cast<std::size_t>(put);
+        size -= static_cast<std::size_t>(put);
     }
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temp.c_str());
+    return 0;
+}
+
+int AtomicFileWriter::Commit() {
+    // After the rename the old content is gone, so a replacing file is made
+    // durable first; a new file loses nothing in a crash.
+    int error = 0;
+    if (replacing_ && ::fsync(fd_) != 0) {
+        error = errno;
     }
-    return ok;
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 && error == 0) {
+        error = errno;
+    }
+    if (error == 0 && ::rename(temp_.c_str(), target_.c_str()) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        Discard();
+        return error;
+    }
+    temp_.clear();
+    return 0;
+}
+
+void AtomicFileWriter::Discard() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!temp_.empty()) {
+        ::unlink(temp_.c_str());
+        temp_.clear();
+    }
+}
+
+bool WriteFileAtomically(const std::string& path, std::string_view data) {
+    AtomicFileWriter file;
+    return file.Open(path) == 0 && file.Write(data.data(), data.size()) == 0 && file.Commit() == 0;
 }
 
 std::string TextModeRead(std::string_view raw) {
