@@ -453,21 +453,24 @@ void TfmMainPage::LoadFromFile(const QString& path) {
     if (!bytes) {
         throw FileError::CannotOpen(path.toStdString());
     }
-    std::u16string text = DecodeCp1251(*bytes);
-    // CR LF, a lone LF and a lone CR all end a line.
-    std::u16string lines;
-    lines.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\r') {
-            lines.push_back(u'\n');
-            if (i + 1 < text.size() && text[i + 1] == u'\n') {
+    // One pass from the bytes to the editor's text: CR LF, a lone LF and a
+    // lone CR all end a line.
+    const std::string& data = *bytes;
+    QString text(static_cast<qsizetype>(data.size()), Qt::Uninitialized);
+    QChar* out = text.data();
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        const auto b = static_cast<unsigned char>(data[i]);
+        if (b == '\r') {
+            *out++ = QLatin1Char('\n');
+            if (i + 1 < data.size() && data[i + 1] == '\n') {
                 ++i;
             }
         } else {
-            lines.push_back(text[i]);
+            *out++ = QChar(Cp1251ToUnicode(b));
         }
     }
-    LoadEditorText(QString::fromStdU16String(lines));
+    text.resize(out - text.data());
+    LoadEditorText(text);
 }
 
 // ---------------------------------------------------------------------------
