@@ -1,6 +1,7 @@
 #include "platform/printserver.h"
 
 #include <cups/cups.h>
+#include <dlfcn.h>
 #include <sys/socket.h>
 
 #include <atomic>
@@ -9,6 +10,59 @@
 
 namespace vedomix::platform {
 namespace {
+
+// The print library is opened on the first print, not linked: loading it
+// and its two dozen dependencies took a sixth of the window's start-up
+// (8 of 48 ms), and most runs never print. Qt's print plugin opens the
+// same library when it is needed.
+struct Cups {
+#define VEDOMIX_CUPS_CALLS(X) \
+    X(cupsAddOption)          \
+    X(cupsDoFileRequest)      \
+    X(cupsDoRequest)          \
+    X(cupsEncodeOptions2)     \
+    X(cupsEncryption)         \
+    X(cupsFreeOptions)        \
+    X(cupsLastError)          \
+    X(cupsLastErrorString)    \
+    X(cupsServer)             \
+    X(cupsUser)               \
+    X(httpAssembleURIf)       \
+    X(httpClose)              \
+    X(httpConnect2)           \
+    X(httpSetTimeout)         \
+    X(ippAddString)           \
+    X(ippDelete)              \
+    X(ippFindAttribute)       \
+    X(ippGetInteger)          \
+    X(ippNewRequest)          \
+    X(ippPort)
+#define VEDOMIX_CUPS_POINTER(name) decltype(&::name) name = nullptr;
+    VEDOMIX_CUPS_CALLS(VEDOMIX_CUPS_POINTER)
+#undef VEDOMIX_CUPS_POINTER
+    bool loaded = false;
+
+    Cups() {
+        void* library = dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) {
+            return;
+        }
+        bool all = true;
+#define VEDOMIX_CUPS_LOOKUP(name)                                      \
+    name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name)); \
+    all = all && name != nullptr;
+        VEDOMIX_CUPS_CALLS(VEDOMIX_CUPS_LOOKUP)
+#undef VEDOMIX_CUPS_LOOKUP
+        loaded = all;  // the library stays open for the rest of the run
+    }
+#undef VEDOMIX_CUPS_CALLS
+};
+
+// The library, opened on the first call; `loaded` is false without it.
+const Cups& Library() {
+    static const Cups cups;
+    return cups;
+}
 
 // How often a silent server is looked at again: the reaction time to Cancel.
 constexpr double kPollSeconds = 0.2;
@@ -38,15 +92,21 @@ int KeepWaiting(http_t* /*http*/, void* data) {
 }
 
 struct HttpClose {
-    void operator()(http_t* http) const { httpClose(http); }
+    void operator()(http_t* http) const { Library().httpClose(http); }
 };
 using Connection = std::unique_ptr<http_t, HttpClose>;
 
 // Connects with the wait's bounds; on failure fills `reply` and returns null.
 Connection Connect(Watch& watch, PrintServerReply& reply) {
+    const Cups& cups = Library();
+    if (!cups.loaded) {
+        reply.state = PrintServerState::Unreachable;
+        return nullptr;
+    }
     const auto start = std::chrono::steady_clock::now();
-    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                                watch.wait->SilenceMs(), watch.wait->CancelFlag());
+    http_t* http = cups.httpConnect2(cups.cupsServer(), cups.ippPort(), nullptr, AF_UNSPEC,
+                                     cups.cupsEncryption(), 1, watch.wait->SilenceMs(),
+                                     watch.wait->CancelFlag());
     if (http == nullptr) {
         // The library closes the socket before it returns, and the reason
         // (errno) with it: tell a timeout by the time it took.
@@ -61,21 +121,22 @@ Connection Connect(Watch& watch, PrintServerReply& reply) {
         }
         return nullptr;
     }
-    httpSetTimeout(http, kPollSeconds, KeepWaiting, &watch);
+    cups.httpSetTimeout(http, kPollSeconds, KeepWaiting, &watch);
     return Connection(http);
 }
 
 // What the wait ended in when a request failed in transport or was refused.
 void Failed(const Watch& watch, PrintServerReply& reply) {
+    const Cups& cups = Library();
     if (watch.cancelled) {
         reply.state = PrintServerState::Cancelled;
     } else if (watch.silent) {
         reply.state = PrintServerState::Silent;
     } else {
-        reply.state = cupsLastError() == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE
+        reply.state = cups.cupsLastError() == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE
                           ? PrintServerState::Unreachable
                           : PrintServerState::Refused;
-        reply.reason = cupsLastErrorString();
+        reply.reason = cups.cupsLastErrorString();
     }
 }
 
@@ -87,7 +148,10 @@ bool PrintServerWait::Cancelled() const {
     return std::atomic_ref<int>(const_cast<int&>(cancel_)).load() != 0;
 }
 
-std::string PrintServerName() { return cupsServer(); }
+std::string PrintServerName() {
+    const Cups& cups = Library();
+    return cups.loaded ? cups.cupsServer() : "(no libcups.so.2)";
+}
 
 PrintServerReply ProbePrintServer(PrintServerWait& wait) {
     PrintServerReply reply;
@@ -96,10 +160,12 @@ PrintServerReply ProbePrintServer(PrintServerWait& wait) {
     if (http == nullptr) {
         return reply;
     }
+    const Cups& cups = Library();
     // Any answer will do, "no default queue" included.
-    ipp_t* response = cupsDoRequest(http.get(), ippNewRequest(IPP_OP_CUPS_GET_DEFAULT), "/");
+    ipp_t* response =
+        cups.cupsDoRequest(http.get(), cups.ippNewRequest(IPP_OP_CUPS_GET_DEFAULT), "/");
     if (response != nullptr) {
-        ippDelete(response);
+        cups.ippDelete(response);
         reply.state = PrintServerState::Answers;
         return reply;
     }
@@ -123,35 +189,37 @@ PrintServerReply SubmitPrintFile(const std::string& queue, const std::string& pa
         reply.state = PrintServerState::Cancelled;
         return reply;
     }
+    const Cups& cups = Library();
     // One Print-Job request on this connection: the library's job calls look
     // the queue up on a connection of their own, with no bound on the wait.
     char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
-                     "/printers/%s", queue.c_str());
-    ipp_t* request = ippNewRequest(IPP_OP_PRINT_JOB);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
-                 cupsUser());
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.c_str());
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr,
-                 "application/pdf");
+    cups.httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost",
+                          cups.ippPort(), "/printers/%s", queue.c_str());
+    ipp_t* request = cups.ippNewRequest(IPP_OP_PRINT_JOB);
+    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                      cups.cupsUser());
+    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.c_str());
+    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr,
+                      "application/pdf");
     cups_option_t* list = nullptr;
     int count = 0;
     for (const auto& [name, value] : options) {
-        count = cupsAddOption(name.c_str(), value.c_str(), count, &list);
+        count = cups.cupsAddOption(name.c_str(), value.c_str(), count, &list);
     }
-    cupsEncodeOptions2(request, count, list, IPP_TAG_OPERATION);
-    cupsEncodeOptions2(request, count, list, IPP_TAG_JOB);
-    cupsFreeOptions(count, list);
+    cups.cupsEncodeOptions2(request, count, list, IPP_TAG_OPERATION);
+    cups.cupsEncodeOptions2(request, count, list, IPP_TAG_JOB);
+    cups.cupsFreeOptions(count, list);
     const std::string resource = "/printers/" + queue;
-    ipp_t* response = cupsDoFileRequest(http.get(), request, resource.c_str(), path.c_str());
-    if (response != nullptr && cupsLastError() <= IPP_STATUS_OK_CONFLICTING) {
+    ipp_t* response = cups.cupsDoFileRequest(http.get(), request, resource.c_str(), path.c_str());
+    if (response != nullptr && cups.cupsLastError() <= IPP_STATUS_OK_CONFLICTING) {
         reply.state = PrintServerState::Answers;
-        reply.job = ippGetInteger(ippFindAttribute(response, "job-id", IPP_TAG_INTEGER), 0);
-        ippDelete(response);
+        reply.job =
+            cups.ippGetInteger(cups.ippFindAttribute(response, "job-id", IPP_TAG_INTEGER), 0);
+        cups.ippDelete(response);
         return reply;
     }
-    ippDelete(response);
+    cups.ippDelete(response);
     Failed(watch, reply);
     return reply;
 }
