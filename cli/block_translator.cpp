@@ -1,5 +1,9 @@
 #include "cli/block_translator.h"
 
+#include <setjmp.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +23,32 @@ constexpr bool kUtf8 = std::is_same_v<Rule, Utf8Transliterator>;
 template <class Rule>
 std::size_t CountUncovered(const unsigned char* bytes, std::size_t n) {
     return kUtf8<Rule> ? CountUncoveredUtf8(bytes, n) : CountUncoveredCp1251(bytes, n);
+}
+
+// A file is read through a mapping of it where the rule allows: that saves
+// the copy into a buffer, a quarter of the filter's processor time. A page
+// that goes away meanwhile (the file was cut short, or cannot be read)
+// raises SIGBUS in the thread that touched it; the handler jumps back to
+// where that thread began the slice, which is then read as usual.
+thread_local sigjmp_buf* tMappedRead = nullptr;
+
+void OnBusError(int signal, siginfo_t* /*info*/, void* /*context*/) {
+    if (sigjmp_buf* const resume = tMappedRead) {
+        siglongjmp(*resume, 1);
+    }
+    // Not a read of ours: the default action, once the fault comes again.
+    ::signal(signal, SIG_DFL);
+}
+
+void CatchBusErrors() {
+    static const bool installed = [] {
+        struct sigaction action {};
+        action.sa_sigaction = OnBusError;
+        action.sa_flags = SA_SIGINFO;
+        sigemptyset(&action.sa_mask);
+        return ::sigaction(SIGBUS, &action, nullptr) == 0;
+    }();
+    (void)installed;
 }
 
 }  // namespace
@@ -107,16 +137,7 @@ Utf8Transliterator::Result SystemSliceRule::TranslateStream(const unsigned char*
 BlockTranslator::BlockTranslator(const SliceRule& rule, std::size_t slice, unsigned threads)
     : rule_(rule), slice_(slice), margin_(rule.Margin()), threads_(threads == 0 ? 1 : threads) {}
 
-BlockTranslator::~BlockTranslator() {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        quit_ = true;
-    }
-    start_.notify_all();
-    for (std::thread& worker : workers_) {
-        worker.join();
-    }
-}
+BlockTranslator::~BlockTranslator() = default;
 
 void BlockTranslator::RunStream(const Reader& read, const Writer& write) {
     // Two buffers: the reader thread fills one while this thread translates
@@ -211,26 +232,25 @@ void BlockTranslator::RunStream(const Reader& read, const Writer& write) {
     finish();
 }
 
-void BlockTranslator::Start(Block& block, off_t offset) {
-    block.offset = offset;
-    std::lock_guard<std::mutex> lock(mutex_);
-    job_ = &block;
-    pending_ = threads_;
-    ++generation_;
-    start_.notify_all();
-}
-
-void BlockTranslator::Wait() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [this] { return pending_ == 0; });
+void BlockTranslator::Allocate(Slot& s) const {
+    s.in.reset(new unsigned char[margin_ + slice_ + margin_]);
+    s.out.reset(new unsigned char[rule_.MaxOutputSize(slice_ + margin_)]);
 }
 
 // Reads the slice at `at` with up to margin_ bytes on each side of it.
-void BlockTranslator::Fill(Slice& s, off_t at) {
+void BlockTranslator::Fill(Slot& s, off_t at) {
+    s.read = 0;
+    s.produced = 0;
+    s.invalid = 0;
+    s.error = 0;
     const std::size_t before = std::min(margin_, static_cast<std::size_t>(at - origin_));
     const std::size_t want = before + slice_ + margin_;
-    unsigned char* into = s.in.get() + margin_ - before;
     const off_t from = at - static_cast<off_t>(before);
+    if (map_ != nullptr && from + static_cast<off_t>(want) <= mapEnd_ &&
+        TranslateMapped(s, from, before)) {
+        return;
+    }
+    unsigned char* into = s.in.get() + margin_ - before;
     std::size_t got = 0;
     while (got < want) {
         const ssize_t n = ::pread(fd_, into + got, want - got, from + static_cast<off_t>(got));
@@ -255,29 +275,103 @@ void BlockTranslator::Fill(Slice& s, off_t at) {
                                       s.out.get(), s.invalid);
 }
 
-void BlockTranslator::Worker(unsigned index) {
-    unsigned seen = 0;
-    for (;;) {
-        Block* job = nullptr;
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
-            start_.wait(lock, [&] { return quit_ || generation_ != seen; });
-            if (quit_) {
-                return;
-            }
-            seen = generation_;
-            job = job_;
-        }
-        Slice& s = job->slices[index];
-        s.read = 0;
+// The whole slice and its margins lie in the mapping. False when a page of
+// it could not be read: `s` is then as it was.
+bool BlockTranslator::TranslateMapped(Slot& s, off_t from, std::size_t before) {
+    const unsigned char* const text = map_ + (from - mapStart_);
+    sigjmp_buf resume;
+    if (sigsetjmp(resume, 1) != 0) {
+        tMappedRead = nullptr;
         s.produced = 0;
         s.invalid = 0;
-        s.error = 0;
-        Fill(s, job->offset + static_cast<off_t>(index * slice_));
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (--pending_ == 0) {
-            done_.notify_one();
+        return false;
+    }
+    tMappedRead = &resume;
+    std::size_t invalid = 0;
+    const std::size_t produced = rule_.TranslatePiece(
+        text, before, before + slice_, before + slice_ + margin_, false, s.out.get(), invalid);
+    tMappedRead = nullptr;
+    s.read = slice_;
+    s.produced = produced;
+    s.invalid = invalid;
+    return true;
+}
+
+// Maps the file from `offset` to its present end, if the rule allows and
+// the file system can; Fill reads what lies outside the mapping.
+void BlockTranslator::Map(int fd, off_t offset, off_t size) {
+    if (!rule_.Abandonable() || size - offset <= static_cast<off_t>(slice_)) {
+        return;
+    }
+    const off_t page = ::sysconf(_SC_PAGESIZE);
+    const off_t start = offset / page * page;
+    void* const map =
+        ::mmap(nullptr, static_cast<std::size_t>(size - start), PROT_READ, MAP_SHARED, fd, start);
+    if (map == MAP_FAILED) {
+        return;
+    }
+    CatchBusErrors();
+    map_ = static_cast<const unsigned char*>(map);
+    released_ = 0;
+    mapStart_ = start;
+    mapEnd_ = size;
+}
+
+// Gives back the mapping's pages before `end` (the file keeps them in its
+// cache): the process's memory stays a few slices, not the file's size.
+// A page touched again, by a slice's margin, is simply mapped again.
+void BlockTranslator::Release(off_t end) {
+    if (map_ == nullptr || end <= mapStart_) {
+        return;
+    }
+    const off_t page = ::sysconf(_SC_PAGESIZE);
+    const off_t upTo = (std::min(end, mapEnd_) - mapStart_) / page * page;
+    if (upTo > released_) {
+        ::madvise(const_cast<unsigned char*>(map_) + released_,
+                  static_cast<std::size_t>(upTo - released_), MADV_DONTNEED);
+        released_ = upTo;
+    }
+}
+
+void BlockTranslator::Unmap() {
+    if (map_ != nullptr) {
+        ::munmap(const_cast<unsigned char*>(map_), static_cast<std::size_t>(mapEnd_ - mapStart_));
+        map_ = nullptr;
+    }
+}
+
+// Each worker takes the next slice of the file, waits until the writer is
+// done with the slot's last slice, and fills it. No one sleeps while there
+// is work for them, so the threads hand over little more than a counter.
+void BlockTranslator::Worker() {
+    const std::uint64_t count = slots_.size();
+    for (;;) {
+        const std::uint64_t n = next_.fetch_add(1, std::memory_order_relaxed);
+        Slot& s = slots_[n % count];
+        for (std::uint64_t v = s.state.load(std::memory_order_acquire); v != 2 * n;
+             v = s.state.load(std::memory_order_acquire)) {
+            if (v == kStopped) {
+                return;
+            }
+            s.state.wait(v, std::memory_order_acquire);
         }
+        Fill(s, origin_ + static_cast<off_t>(n * slice_));
+        std::uint64_t free = 2 * n;
+        if (!s.state.compare_exchange_strong(free, 2 * n + 1, std::memory_order_acq_rel)) {
+            return;  // stopped while filling
+        }
+        s.state.notify_all();
+        if (s.read < slice_ || s.error != 0) {
+            return;  // the file ends here: the slices after it are empty
+        }
+    }
+}
+
+// Ends the run: a worker waiting for a slot, or about to, gives up.
+void BlockTranslator::Stop() {
+    for (Slot& s : slots_) {
+        s.state.store(kStopped, std::memory_order_release);
+        s.state.notify_all();
     }
 }
 
@@ -286,61 +380,77 @@ void BlockTranslator::RunFile(int fd, const Writer& write, const ReadFailure& fa
     if (offset < 0) {
         offset = 0;
     }
-    if (workers_.empty()) {
-        for (Block& block : blocks_) {
-            block.slices.resize(threads_);
-            for (Slice& s : block.slices) {
-                s.in.reset(new unsigned char[margin_ + slice_ + margin_]);
-                s.out.reset(new unsigned char[rule_.MaxOutputSize(slice_ + margin_)]);
-            }
-        }
-        for (unsigned i = 0; i < threads_; ++i) {
-            workers_.emplace_back(&BlockTranslator::Worker, this, i);
-        }
-    }
     fd_ = fd;
     origin_ = offset;
-    const off_t blockSize = static_cast<off_t>(slice_ * threads_);
-    int current = 0;
-    Start(blocks_[current], offset);
-    for (;;) {
-        Wait();
-        Block& ready = blocks_[current];
-        // The block ends at its first short slice: that is where the file ended.
-        std::size_t used = 0;
-        bool atEnd = false;
-        for (const Slice& s : ready.slices) {
-            ++used;
+    // A file of one slice, or one processor: no threads to start and feed.
+    struct stat st {};
+    const bool sized = ::fstat(fd, &st) == 0;
+    const bool small = sized && st.st_size - offset <= static_cast<off_t>(slice_);
+    if (sized) {
+        Map(fd, offset, st.st_size);
+    }
+    const unsigned workers = small ? 0 : threads_ == 1 ? 0 : threads_;
+    const std::size_t count = workers == 0 ? 1 : 2 * std::size_t{workers};
+    if (slots_.size() < count) {
+        slots_ = std::vector<Slot>(count);
+        for (Slot& s : slots_) {
+            Allocate(s);
+        }
+    }
+    const std::size_t ring = workers == 0 ? 1 : slots_.size();
+    std::vector<std::thread> running;
+    const auto finish = [&] {
+        Stop();
+        for (std::thread& t : running) {
+            t.join();
+        }
+        Unmap();
+    };
+    std::uint64_t n = 0;
+    try {
+        if (workers > 0) {
+            for (std::size_t i = 0; i < ring; ++i) {
+                slots_[i].state.store(2 * i, std::memory_order_relaxed);
+            }
+            next_.store(0, std::memory_order_relaxed);
+            running.reserve(workers);
+            for (unsigned i = 0; i < workers; ++i) {
+                running.emplace_back(&BlockTranslator::Worker, this);
+            }
+        }
+        for (;; ++n) {
+            Slot& s = slots_[workers == 0 ? 0 : n % ring];
+            if (workers == 0) {
+                Fill(s, origin_ + static_cast<off_t>(n * slice_));
+            } else {
+                for (std::uint64_t v = s.state.load(std::memory_order_acquire); v != 2 * n + 1;
+                     v = s.state.load(std::memory_order_acquire)) {
+                    s.state.wait(v, std::memory_order_acquire);
+                }
+            }
             if (s.error != 0) {
                 failed(s.error);
             }
+            write(s.out.get(), s.produced);
+            invalid_ += s.invalid;
             if (s.read < slice_) {
-                atEnd = true;
+                offset = origin_ + static_cast<off_t>(n * slice_ + s.read);
                 break;
             }
-        }
-        if (!atEnd) {
-            current ^= 1;
-            Start(blocks_[current], ready.offset + blockSize);
-        }
-        try {
-            for (std::size_t i = 0; i < used; ++i) {
-                write(ready.slices[i].out.get(), ready.slices[i].produced);
-                invalid_ += ready.slices[i].invalid;
+            if (workers > 0) {
+                s.state.store(2 * (n + ring), std::memory_order_release);
+                s.state.notify_all();
             }
-        } catch (...) {
-            if (!atEnd) {
-                Wait();  // the workers still use the other block
+            if (n % kReleaseEvery == kReleaseEvery - 1) {
+                Release(origin_ + static_cast<off_t>((n + 1) * slice_));
             }
-            throw;
         }
-        if (atEnd) {
-            offset = ready.offset +
-                     static_cast<off_t>((used - 1) * slice_ + ready.slices[used - 1].read);
-            ::lseek(fd, offset, SEEK_SET);
-            return;
-        }
+    } catch (...) {
+        finish();
+        throw;
     }
+    finish();
+    ::lseek(fd, offset, SEEK_SET);
 }
 
 }  // namespace vedomix

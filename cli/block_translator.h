@@ -1,8 +1,9 @@
 // A rule over a whole input, as fast as the output can be written. On a
-// regular file, worker threads read and translate the slices of the next
-// block while the previous block is being written, so the filter costs little
-// more than copying the file; on a pipe, a reader thread fills the next
-// buffer while the last one is translated and written.
+// regular file, worker threads translate the slices ahead of the one being
+// written, in a ring of slots, reading the file through a mapping of it where
+// they can, so the filter costs little more than copying the file; on a pipe,
+// a reader thread fills the next buffer while the last one is translated and
+// written.
 #pragma once
 
 #include <sys/types.h>
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -41,6 +43,10 @@ public:
     virtual Utf8Transliterator::Result TranslateStream(const unsigned char* in, std::size_t n,
                                                        unsigned char* out, bool final) const = 0;
 
+    // Whether TranslatePiece may be left at any point (by a jump out of a
+    // signal handler) with nothing to undo: no allocation, no lock.
+    virtual bool Abandonable() const { return false; }
+
     // Cyrillic letters the rule had no text for, in every piece so far.
     std::size_t leftOver() const { return leftOver_; }
     // Counts them in the output, which is mostly ASCII and so quick to
@@ -61,6 +67,7 @@ public:
     explicit CoreSliceRule(const Rule& rule) : rule_(rule) {}
     std::size_t MaxOutputSize(std::size_t n) const override { return Rule::MaxOutputSize(n); }
     std::size_t Margin() const override;
+    bool Abandonable() const override { return true; }
     std::size_t TranslatePiece(const unsigned char* text, std::size_t start, std::size_t end,
                                std::size_t size, bool last, unsigned char* out,
                                std::size_t& invalid) const override;
@@ -120,41 +127,45 @@ public:
     std::size_t invalid() const { return invalid_; }
 
 private:
-    struct Slice {
+    // One slice of a file in a ring of them: the writer takes the slices in
+    // order while the workers read and translate the ones after it.
+    struct Slot {
         std::unique_ptr<unsigned char[]> in;  // margin + slice + margin bytes
         std::unique_ptr<unsigned char[]> out;
+        // 2n: free for slice n; 2n+1: holds slice n; kStopped: the run ended.
+        std::atomic<std::uint64_t> state{0};
         std::size_t read = 0;  // bytes of the slice itself
         std::size_t produced = 0;
         std::size_t invalid = 0;
         int error = 0;
     };
-    struct Block {
-        std::vector<Slice> slices;
-        off_t offset = 0;
-    };
+    static constexpr std::uint64_t kStopped = ~std::uint64_t{0};
+    static constexpr std::uint64_t kReleaseEvery = 64;  // slices
 
-    void Start(Block& block, off_t offset);  // hands the block to the workers
-    void Wait();
-    void Worker(unsigned index);
-    void Fill(Slice& s, off_t at);
+    void Allocate(Slot& s) const;
+    void Fill(Slot& s, off_t at);
+    bool TranslateMapped(Slot& s, off_t from, std::size_t before);
+    void Map(int fd, off_t offset, off_t size);
+    void Release(off_t end);
+    void Unmap();
+    void Worker();
+    void Stop();
 
     const SliceRule& rule_;
     std::size_t slice_;
     std::size_t margin_;
     unsigned threads_;
-    Block blocks_[2];
     std::size_t invalid_ = 0;
-    off_t origin_ = 0;  // where RunFile began: nothing before it is ours
 
-    std::mutex mutex_;
-    std::condition_variable start_;
-    std::condition_variable done_;
-    Block* job_ = nullptr;
+    // The run of RunFile in progress.
+    std::vector<Slot> slots_;  // made on the first run that needs them
     int fd_ = -1;
-    unsigned generation_ = 0;
-    unsigned pending_ = 0;
-    bool quit_ = false;
-    std::vector<std::thread> workers_;  // one per slice, started on first use
+    off_t origin_ = 0;                    // where the run began: nothing before it is ours
+    std::atomic<std::uint64_t> next_{0};  // the next slice a worker takes
+    const unsigned char* map_ = nullptr;  // the file from mapStart_ to mapEnd_
+    off_t mapStart_ = 0;
+    off_t mapEnd_ = 0;
+    off_t released_ = 0;  // bytes at the mapping's start given back
 };
 
 }  // namespace vedomix

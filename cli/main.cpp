@@ -3,6 +3,7 @@
 // tables and the same per-byte rule as the window.
 #include <fcntl.h>
 #include <langinfo.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -473,26 +474,36 @@ std::size_t CompleteUtf8Prefix(const unsigned char* data, std::size_t n) {
 
 // --- The conversions ------------------------------------------------------------
 
+// The processors this process may run on: fewer than the machine has under
+// taskset or in a container's cpuset, and more threads than that only queue.
+unsigned UsableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
+        return static_cast<unsigned>(CPU_COUNT(&set));
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 class Filter {
 public:
     // `rule`, when given, is a system or a table with whole-word capitals;
     // it replaces the plain per-letter rule.
     Filter(const Options& options, const AssignmentTable& table, const Transliterator* rule,
            Output& out)
-        : options_(options),
-          bytes_(table),
-          utf8_(table),
-          chars_(table),
-          byteSlices_(bytes_),
-          utf8Slices_(utf8_),
-          rule_(rule),
-          out_(out) {
+        : options_(options), rule_(rule), out_(out) {
+        // Only the rule this run uses is built: each costs half a megabyte of
+        // tables, a good part of a short run.
+        const bool clean = !WritesUncoveredLetters(table);
         if (rule_ != nullptr) {
             systemSlices_.emplace(*rule_);
+        } else if (!options_.fromUtf8 && !options_.fromCp866 && !options_.toUtf8) {
+            bytes_.emplace(table, clean);
+        } else if (options_.fromUtf8 && options_.toUtf8) {
+            utf8_.emplace(table, clean);
+        } else {
+            chars_.emplace(table);
         }
-        const bool clean = !WritesUncoveredLetters(table);
-        byteSlices_.CountInOutput(clean);
-        utf8Slices_.CountInOutput(clean);
     }
 
     void Run(Input& in) {
@@ -504,10 +515,10 @@ public:
             } else {
                 RunRule(in);
             }
-        } else if (!options_.fromUtf8 && !options_.fromCp866 && !options_.toUtf8) {
-            RunBlocks(in, byteSlices_);
-        } else if (options_.fromUtf8 && options_.toUtf8) {
-            RunBlocks(in, utf8Slices_);
+        } else if (bytes_) {
+            RunBlocks(in, bytes_->slices);
+        } else if (utf8_) {
+            RunBlocks(in, utf8_->slices);
         } else {
             RunText(in);
         }
@@ -516,7 +527,8 @@ public:
     unsigned long long substituted() const { return substituted_; }
     std::size_t invalid() const { return (blocks_ ? blocks_->invalid() : 0) + invalid_; }
     unsigned long long leftOver() const {
-        return leftOver_ + byteSlices_.leftOver() + utf8Slices_.leftOver() +
+        return leftOver_ + (bytes_ ? bytes_->slices.leftOver() : 0) +
+               (utf8_ ? utf8_->slices.leftOver() : 0) +
                (systemSlices_ ? systemSlices_->leftOver() : 0);
     }
 
@@ -525,7 +537,7 @@ private:
     // blocks. Up to eight threads: beyond that the writing is what counts.
     void RunBlocks(Input& in, const SliceRule& rule) {
         if (!blocks_) {
-            const unsigned cores = std::thread::hardware_concurrency();
+            const unsigned cores = UsableCores();
             blocks_ = std::make_unique<BlockTranslator>(rule, kChunk, std::clamp(cores, 1u, 8u));
         }
         const auto write = [&](const unsigned char* data, std::size_t size) {
@@ -650,7 +662,7 @@ private:
     void Convert(std::string_view bytes) {
         const std::u16string text = Decode(bytes);
         leftOver_ += CountUncovered(text);
-        const std::u16string translated = chars_.Translate(text);
+        const std::u16string translated = chars_->Translate(text);
         if (options_.toUtf8) {
             encoded_ = EncodeUtf8(translated);
         } else {
@@ -659,12 +671,20 @@ private:
         out_.Write(encoded_.data(), encoded_.size());
     }
 
+    // A per-letter rule with the slice rule that runs it over blocks.
+    template <class Rule>
+    struct SlicedRule {
+        SlicedRule(const AssignmentTable& table, bool clean) : rule(table), slices(rule) {
+            slices.CountInOutput(clean);
+        }
+        Rule rule;
+        CoreSliceRule<Rule> slices;
+    };
+
     const Options& options_;
-    ByteTransliterator bytes_;
-    Utf8Transliterator utf8_;
-    UnicodeTransliterator chars_;
-    ByteSliceRule byteSlices_;
-    Utf8SliceRule utf8Slices_;
+    std::optional<SlicedRule<ByteTransliterator>> bytes_;
+    std::optional<SlicedRule<Utf8Transliterator>> utf8_;
+    std::optional<UnicodeTransliterator> chars_;
     const Transliterator* rule_;
     std::optional<SystemSliceRule> systemSlices_;
     Output& out_;

@@ -350,6 +350,22 @@ rc=0
 [ $rc = 1 ] && cmp -s cut.out cut.expected && grep -q "1 invalid UTF-8" cut.err ||
     fail "streaming: a truncated sequence at a file's end: $rc $(od -An -tx1 cut.out)"
 
+# --- An input cut short while it is read -----------------------------------------
+# A large file is read through a mapping of it; the pages cut off raise SIGBUS
+# in the thread that reads them. The filter must end as with a shorter file:
+# its output is the translation of the part it read, whole, and no crash.
+for i in 1 2 3 4; do cat random.bin; done > shrinking.bin
+for i in 1 2 3 4; do cat random.expected; done > shrinking.expected
+# Output into a pipe that is read only after the cut: the filter is held with
+# a few slices translated ahead, so the next ones lie past the new end.
+rc=$( (timeout 30 "$FILTER" -t distinct.vtb shrinking.bin 2> /dev/null; echo $? > shrinking.rc) |
+    { sleep 1; truncate -s 1000000 shrinking.bin; cat > shrinking.out; }; cat shrinking.rc)
+size=$(stat -c %s shrinking.out)
+{ [ "$rc" = 0 ] || [ "$rc" = 1 ]; } && [ "$size" -gt 0 ] &&
+    cmp -s -n "$size" shrinking.out shrinking.expected ||
+    fail "an input cut short while read: exit $rc, $size bytes"
+[ "$size" -lt "$(stat -c %s shrinking.expected)" ] || fail "an input cut short: the whole of it came out"
+
 # --- Bounded memory: 1 GB through a pipe ---------------------------------------
 if [ $BIG = 1 ]; then
     if [ ! -x /usr/bin/time ]; then
