@@ -34,6 +34,7 @@
 #include "ui/filedialog.h"
 #include "ui/mainpage.h"
 #include "ui/radiogroup.h"
+#include "ui/svgicon.h"
 #include "ui/tablenames.h"
 #include "ui/window_helpers.h"
 
@@ -296,7 +297,7 @@ TfmAssignment::TfmAssignment(QWidget* parent) : QDialog(parent) {
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Panel1->setLineWidth(1);
 
-    bbTableLoad = new QPushButton(QIcon(QStringLiteral(":/icons/tableload.svg")),
+    bbTableLoad = new QPushButton(SvgIcon(QStringLiteral(":/icons/tableload.svg")),
                                   QStringLiteral("Загрузка таблицы из файла"), Panel1);
     bbTableLoad->setObjectName(QStringLiteral("bbTableLoad"));
     bbTableLoad->setGeometry(24, 21, 193, 27);

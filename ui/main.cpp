@@ -16,6 +16,8 @@
 #include "ui/clipboardcommand.h"
 #include "ui/command.h"
 #include "ui/mainpage.h"
+#include "ui/style.h"
+#include "ui/svgicon.h"
 
 #ifndef VEDOMIX_VERSION
 #define VEDOMIX_VERSION "unknown"
@@ -153,7 +155,8 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(vedomix::kAppTitle);
     // The desktop entry's name: how a Wayland desktop ties the window to it.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.example.vedomix"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/vedomix.svg")));
+    vedomix::SetApplicationStyle();
+    QApplication::setWindowIcon(vedomix::SvgIcon(QStringLiteral(":/icons/vedomix.svg")));
     // Hidden in the notification area the window is not "closed"; the program
     // ends only when the main window closes.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -33,6 +33,7 @@
 #include "ui/command_map.h"
 #include "ui/decoded_text.h"
 #include "ui/filedialog.h"
+#include "ui/svgicon.h"
 #include "ui/window_helpers.h"
 
 // The pictures live in a static library; make sure its resources are registered.
@@ -112,7 +113,7 @@ TfmMainPage::~TfmMainPage() {
 void TfmMainPage::CreateComponents() {
     setObjectName(QStringLiteral("fmMainPage"));
     setWindowTitle(TitlePrefix + kUntitled);
-    setWindowIcon(QIcon(QStringLiteral(":/icons/vedomix.svg")));
+    setWindowIcon(SvgIcon(QStringLiteral(":/icons/vedomix.svg")));
 
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
@@ -240,12 +241,9 @@ void TfmMainPage::CreateMenus() {
 
 QToolButton* TfmMainPage::NewButton(const char* name, int x, const QString& hint,
                                     const char* picture, QAction* action) {
-    QIcon icon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(picture)));
     const QString disabled = QStringLiteral(":/icons/%1-disabled.svg").arg(QLatin1String(picture));
-    if (QFile::exists(disabled)) {
-        icon.addFile(disabled, QSize(), QIcon::Disabled);
-    }
-    action->setIcon(icon);
+    action->setIcon(SvgIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(picture)),
+                            QFile::exists(disabled) ? disabled : QString()));
     action->setToolTip(hint);
     auto* button = new QToolButton(pnActions);
     button->setObjectName(QString::fromLatin1(name));

@@ -7,8 +7,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QSvgRenderer>
 #include <QTest>
 #include <QTextCursor>
 #include <QToolButton>
@@ -25,6 +27,25 @@
 
 using namespace vedomix;
 using namespace vedomix::testing;
+
+namespace {
+
+QImage Blank(int size) {
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+// The picture as QtSvg draws it, to compare the icons with.
+QImage Rendered(const QString& file, int size) {
+    QImage image = Blank(size);
+    QSvgRenderer renderer(file);
+    QPainter painter(&image);
+    renderer.render(&painter);
+    return image;
+}
+
+}  // namespace
 
 class TestMainPage : public QObject {
     Q_OBJECT
@@ -136,6 +157,17 @@ void TestMainPage::menusAndToolbarAsLaidOut() {
         // One command, one action: the button and its menu item are the same.
         QCOMPARE(button->defaultAction(), page.get()->*row.action);
         QVERIFY2(!button->icon().isNull(), row.name);
+        // Drawn from its picture, and from its grey one when it is disabled.
+        const QImage shown = button->icon().pixmap(16, QIcon::Normal).toImage();
+        QCOMPARE(shown.size(), QSize(16, 16));
+        QVERIFY2(shown != Blank(16), row.name);
+        const QString grey = QStringLiteral(":/icons/%1-disabled.svg").arg(row.picture);
+        if (QFile::exists(grey)) {
+            QCOMPARE(button->icon().pixmap(16, QIcon::Disabled).toImage(), Rendered(grey, 16));
+        } else {
+            const QImage greyed = button->icon().pixmap(16, QIcon::Disabled).toImage();
+            QVERIFY2(greyed != shown && greyed != Blank(16), row.name);
+        }
     }
     QCOMPARE(page->pnActions->height(), 29);
     // The toolbar's own save and print start disabled with the empty text.

@@ -1,0 +1,88 @@
+#include "ui/svgicon.h"
+
+#include <QApplication>
+#include <QHash>
+#include <QIconEngine>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+#include <QStyle>
+#include <QStyleOption>
+#include <QSvgRenderer>
+
+namespace vedomix {
+namespace {
+
+class SvgIconEngine final : public QIconEngine {
+public:
+    SvgIconEngine(const QString& normal, const QString& disabled)
+        : normal_(normal), disabled_(disabled) {}
+
+    QIconEngine* clone() const override { return new SvgIconEngine(*this); }
+    QString key() const override { return QStringLiteral("vedomix-svg"); }
+    bool isNull() override { return normal_.isEmpty(); }
+
+    QSize actualSize(const QSize& size, QIcon::Mode /*mode*/, QIcon::State /*state*/) override {
+        return size;  // drawn to any size
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        const qreal scale =
+            painter->device() != nullptr ? painter->device()->devicePixelRatioF() : qreal{1};
+        painter->drawPixmap(rect, scaledPixmap(rect.size(), mode, state, scale));
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return scaledPixmap(size, mode, state, 1);
+    }
+
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State /*state*/,
+                         qreal scale) override {
+        const QSize device = size * scale;
+        if (device.isEmpty()) {
+            return {};
+        }
+        const bool ownDisabled = mode == QIcon::Disabled && !disabled_.isEmpty();
+        const quint64 key = (quint64(device.width()) << 32) | (quint64(device.height()) << 8) |
+                            (ownDisabled               ? 2
+                             : mode == QIcon::Disabled ? 1
+                                                       : 0);
+        if (const auto found = drawn_.constFind(key); found != drawn_.constEnd()) {
+            return *found;
+        }
+        QPixmap picture = Draw(ownDisabled ? disabled_ : normal_, device);
+        if (mode == QIcon::Disabled && !ownDisabled) {
+            QStyleOption option;
+            option.palette = QApplication::palette();
+            picture = QApplication::style()->generatedIconPixmap(QIcon::Disabled, picture, &option);
+        }
+        picture.setDevicePixelRatio(scale);
+        drawn_.insert(key, picture);
+        return picture;
+    }
+
+private:
+    static QPixmap Draw(const QString& file, const QSize& size) {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QSvgRenderer renderer(file);
+        if (renderer.isValid()) {
+            QPainter painter(&image);
+            renderer.render(&painter);
+        }
+        return QPixmap::fromImage(std::move(image));
+    }
+
+    QString normal_;
+    QString disabled_;
+    QHash<quint64, QPixmap> drawn_;  // by size and look
+};
+
+}  // namespace
+
+QIcon SvgIcon(const QString& normal, const QString& disabled) {
+    return QIcon(new SvgIconEngine(normal, disabled));
+}
+
+}  // namespace vedomix
