@@ -59,6 +59,11 @@ std::size_t CoreSliceRule<Rule>::Margin() const {
 }
 
 template <class Rule>
+std::size_t CoreSliceRule<Rule>::StreamCut(const unsigned char* in, std::size_t n) const {
+    return kUtf8<Rule> ? CompleteUtf8Prefix(in, n) : n;
+}
+
+template <class Rule>
 std::size_t CoreSliceRule<Rule>::TranslatePiece(const unsigned char* text, std::size_t start,
                                                 std::size_t end, std::size_t size, bool last,
                                                 unsigned char* out, std::size_t& invalid) const {
@@ -139,91 +144,76 @@ BlockTranslator::BlockTranslator(const SliceRule& rule, std::size_t slice, unsig
 
 BlockTranslator::~BlockTranslator() = default;
 
-void BlockTranslator::RunStream(const Reader& read, const Writer& write) {
-    // Two buffers: the reader thread fills one while this thread translates
-    // and writes the other. Each keeps room in front for the few bytes of an
-    // unfinished sequence carried over from the buffer before.
-    constexpr std::size_t kCarry = 4;
-    struct Buffer {
-        std::unique_ptr<unsigned char[]> data;
-        std::size_t size = 0;
-        bool full = false;
-    };
-    Buffer buffers[2];
-    for (Buffer& b : buffers) {
-        b.data.reset(new unsigned char[kCarry + slice_]);
+// Waits until `s` is in `state`; false when the run was stopped.
+bool BlockTranslator::Await(Slot& s, std::uint64_t state) {
+    for (std::uint64_t v = s.state.load(std::memory_order_acquire); v != state;
+         v = s.state.load(std::memory_order_acquire)) {
+        if (v == kStopped) {
+            return false;
+        }
+        s.state.wait(v, std::memory_order_acquire);
     }
-    std::unique_ptr<unsigned char[]> out(new unsigned char[rule_.MaxOutputSize(kCarry + slice_)]);
-    std::mutex lock;
-    std::condition_variable changed;
-    bool stop = false;
-    std::exception_ptr readError;
+    return true;
+}
 
-    std::thread reader([&] {
-        for (int next = 0;; next ^= 1) {
-            Buffer& b = buffers[next];
-            {
-                std::unique_lock<std::mutex> guard(lock);
-                changed.wait(guard, [&] { return stop || !b.full; });
-                if (stop) {
-                    return;
-                }
-            }
-            std::size_t got = 0;
-            std::exception_ptr error;
-            try {
-                got = read(b.data.get() + kCarry, slice_);
-            } catch (...) {
-                error = std::current_exception();
-            }
-            std::lock_guard<std::mutex> guard(lock);
-            b.size = got;
-            b.full = true;
-            readError = error;
-            changed.notify_all();
-            if (got == 0) {
-                return;  // the end, or an error
-            }
+// Moves `s` on and wakes whoever waits for it; false when the run was stopped.
+bool BlockTranslator::Hand(Slot& s, std::uint64_t from, std::uint64_t to) {
+    if (!s.state.compare_exchange_strong(from, to, std::memory_order_acq_rel)) {
+        return false;
+    }
+    s.state.notify_all();
+    return true;
+}
+
+// Makes at least `count` slots and returns how many the ring uses.
+std::size_t BlockTranslator::Ring(std::size_t count) {
+    if (slots_.size() < count) {
+        slots_ = std::vector<Slot>(count);
+        for (Slot& s : slots_) {
+            Allocate(s);
         }
-    });
+    }
+    return slots_.size();
+}
+
+void BlockTranslator::Allocate(Slot& s) const {
+    const std::size_t pad = std::max(margin_, kCarry);
+    s.in.reset(new unsigned char[pad + slice_ + pad]);
+    s.out.reset(new unsigned char[rule_.MaxOutputSize(kCarry + slice_ + margin_)]);
+}
+
+void BlockTranslator::RunStream(const Reader& read, const Writer& write) {
+    const unsigned workers = threads_;
+    const std::size_t ring = Ring(2 * std::size_t{workers});
+    for (std::size_t i = 0; i < ring; ++i) {
+        slots_[i].state.store(3 * i, std::memory_order_relaxed);
+    }
+    next_.store(0, std::memory_order_relaxed);
+    std::vector<std::thread> running;
     const auto finish = [&] {
-        {
-            std::lock_guard<std::mutex> guard(lock);
-            stop = true;
+        Stop();
+        for (std::thread& t : running) {
+            t.join();
         }
-        changed.notify_all();
-        reader.join();
     };
-
-    unsigned char carry[kCarry];
-    std::size_t carried = 0;
     try {
-        for (int next = 0;; next ^= 1) {
-            Buffer& b = buffers[next];
-            {
-                std::unique_lock<std::mutex> guard(lock);
-                changed.wait(guard, [&] { return b.full; });
-                if (readError) {
-                    std::rethrow_exception(readError);
-                }
+        running.reserve(workers + 1);
+        running.emplace_back(&BlockTranslator::ReadStream, this, std::cref(read), ring);
+        for (unsigned i = 0; i < workers; ++i) {
+            running.emplace_back(&BlockTranslator::TranslateStreamSlices, this, ring);
+        }
+        for (std::uint64_t n = 0;; ++n) {
+            Slot& s = slots_[n % ring];
+            Await(s, 3 * n + 2);
+            if (s.readError) {
+                std::rethrow_exception(s.readError);
             }
-            const bool atEnd = b.size == 0;
-            unsigned char* begin = b.data.get() + kCarry - carried;
-            std::memcpy(begin, carry, carried);
-            const std::size_t have = carried + b.size;
-            const auto r = rule_.TranslateStream(begin, have, out.get(), atEnd);
-            invalid_ += r.invalid;
-            carried = have - r.consumed;
-            std::memcpy(carry, begin + r.consumed, carried);
-            {
-                std::lock_guard<std::mutex> guard(lock);
-                b.full = false;
-            }
-            changed.notify_all();
-            write(out.get(), r.produced);
-            if (atEnd) {
+            write(s.out.get(), s.produced);
+            invalid_ += s.invalid;
+            if (s.final) {
                 break;
             }
+            Hand(s, 3 * n + 2, 3 * (n + ring));
         }
     } catch (...) {
         finish();
@@ -232,9 +222,63 @@ void BlockTranslator::RunStream(const Reader& read, const Writer& write) {
     finish();
 }
 
-void BlockTranslator::Allocate(Slot& s) const {
-    s.in.reset(new unsigned char[margin_ + slice_ + margin_]);
-    s.out.reset(new unsigned char[rule_.MaxOutputSize(slice_ + margin_)]);
+// The one thread that reads a stream: each read, whatever it brought, is
+// a slice of its own, so a line typed at a terminal comes out at once.
+void BlockTranslator::ReadStream(const Reader& read, std::size_t ring) {
+    unsigned char carry[kCarry];
+    std::size_t carried = 0;
+    for (std::uint64_t n = 0;; ++n) {
+        Slot& s = slots_[n % ring];
+        if (!Await(s, 3 * n)) {
+            return;
+        }
+        unsigned char* const fresh = s.in.get() + kCarry;
+        std::size_t got = 0;
+        s.readError = nullptr;
+        try {
+            got = read(fresh, slice_);
+        } catch (...) {
+            s.readError = std::current_exception();
+        }
+        unsigned char* const begin = fresh - carried;
+        std::memcpy(begin, carry, carried);
+        const std::size_t have = carried + got;
+        const bool final = got == 0;
+        // At the end, what was held back is translated as it is (an
+        // unfinished sequence becomes U+FFFD).
+        const std::size_t use = final ? have : rule_.StreamCut(begin, have);
+        carried = have - use;
+        std::memcpy(carry, begin + use, carried);
+        s.text = begin;
+        s.length = use;
+        s.final = final;
+        if (!Hand(s, 3 * n, 3 * n + 1) || final) {
+            return;
+        }
+    }
+}
+
+void BlockTranslator::TranslateStreamSlices(std::size_t ring) {
+    for (;;) {
+        const std::uint64_t n = next_.fetch_add(1, std::memory_order_relaxed);
+        Slot& s = slots_[n % ring];
+        if (!Await(s, 3 * n + 1)) {
+            return;
+        }
+        s.produced = 0;
+        s.invalid = 0;
+        if (!s.readError) {
+            const Utf8Transliterator::Result r =
+                rule_.TranslateStream(s.text, s.length, s.out.get(), true);
+            s.produced = r.produced;
+            s.invalid = r.invalid;
+        }
+        // Read before the hand-over: the slot is the writer's after it.
+        const bool final = s.final;
+        if (!Hand(s, 3 * n + 1, 3 * n + 2) || final) {
+            return;
+        }
+    }
 }
 
 // Reads the slice at `at` with up to margin_ bytes on each side of it.
@@ -348,21 +392,15 @@ void BlockTranslator::Worker() {
     for (;;) {
         const std::uint64_t n = next_.fetch_add(1, std::memory_order_relaxed);
         Slot& s = slots_[n % count];
-        for (std::uint64_t v = s.state.load(std::memory_order_acquire); v != 2 * n;
-             v = s.state.load(std::memory_order_acquire)) {
-            if (v == kStopped) {
-                return;
-            }
-            s.state.wait(v, std::memory_order_acquire);
+        if (!Await(s, 2 * n)) {
+            return;
         }
         Fill(s, origin_ + static_cast<off_t>(n * slice_));
-        std::uint64_t free = 2 * n;
-        if (!s.state.compare_exchange_strong(free, 2 * n + 1, std::memory_order_acq_rel)) {
-            return;  // stopped while filling
-        }
-        s.state.notify_all();
-        if (s.read < slice_ || s.error != 0) {
-            return;  // the file ends here: the slices after it are empty
+        // The file ends here, and the slices after it are empty. Read before
+        // the hand-over: the slot is the writer's after it.
+        const bool last = s.read < slice_ || s.error != 0;
+        if (!Hand(s, 2 * n, 2 * n + 1) || last) {
+            return;
         }
     }
 }
@@ -390,14 +428,7 @@ void BlockTranslator::RunFile(int fd, const Writer& write, const ReadFailure& fa
         Map(fd, offset, st.st_size);
     }
     const unsigned workers = small ? 0 : threads_ == 1 ? 0 : threads_;
-    const std::size_t count = workers == 0 ? 1 : 2 * std::size_t{workers};
-    if (slots_.size() < count) {
-        slots_ = std::vector<Slot>(count);
-        for (Slot& s : slots_) {
-            Allocate(s);
-        }
-    }
-    const std::size_t ring = workers == 0 ? 1 : slots_.size();
+    const std::size_t ring = Ring(workers == 0 ? 1 : 2 * std::size_t{workers});
     std::vector<std::thread> running;
     const auto finish = [&] {
         Stop();
@@ -423,10 +454,7 @@ void BlockTranslator::RunFile(int fd, const Writer& write, const ReadFailure& fa
             if (workers == 0) {
                 Fill(s, origin_ + static_cast<off_t>(n * slice_));
             } else {
-                for (std::uint64_t v = s.state.load(std::memory_order_acquire); v != 2 * n + 1;
-                     v = s.state.load(std::memory_order_acquire)) {
-                    s.state.wait(v, std::memory_order_acquire);
-                }
+                Await(s, 2 * n + 1);
             }
             if (s.error != 0) {
                 failed(s.error);
@@ -438,8 +466,7 @@ void BlockTranslator::RunFile(int fd, const Writer& write, const ReadFailure& fa
                 break;
             }
             if (workers > 0) {
-                s.state.store(2 * (n + ring), std::memory_order_release);
-                s.state.notify_all();
+                Hand(s, 2 * n + 1, 2 * (n + ring));
             }
             if (n % kReleaseEvery == kReleaseEvery - 1) {
                 Release(origin_ + static_cast<off_t>((n + 1) * slice_));

@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -32,6 +33,9 @@ public:
     // Bytes a piece must be able to see on each side of it, so that pieces
     // translated apart agree with one pass over the whole input.
     virtual std::size_t Margin() const = 0;
+    // How much of what a stream has given so far can be translated now: the
+    // rest (the start of a sequence) waits for the next read.
+    virtual std::size_t StreamCut(const unsigned char* /*in*/, std::size_t n) const { return n; }
     // Translates the piece that starts at text[start] and ends at text[end]
     // (the end of the input when `last`), reading text[0..size) around it.
     // Returns the bytes written; adds the replacements made to `invalid`.
@@ -67,6 +71,7 @@ public:
     explicit CoreSliceRule(const Rule& rule) : rule_(rule) {}
     std::size_t MaxOutputSize(std::size_t n) const override { return Rule::MaxOutputSize(n); }
     std::size_t Margin() const override;
+    std::size_t StreamCut(const unsigned char* in, std::size_t n) const override;
     bool Abandonable() const override { return true; }
     std::size_t TranslatePiece(const unsigned char* text, std::size_t start, std::size_t end,
                                std::size_t size, bool last, unsigned char* out,
@@ -127,22 +132,35 @@ public:
     std::size_t invalid() const { return invalid_; }
 
 private:
-    // One slice of a file in a ring of them: the writer takes the slices in
-    // order while the workers read and translate the ones after it.
+    // One slice of the input in a ring of them: the writer takes the slices
+    // in order while the workers translate the ones after it.
     struct Slot {
-        std::unique_ptr<unsigned char[]> in;  // margin + slice + margin bytes
+        std::unique_ptr<unsigned char[]> in;  // pad + slice + pad bytes
         std::unique_ptr<unsigned char[]> out;
-        // 2n: free for slice n; 2n+1: holds slice n; kStopped: the run ended.
+        // A file's slice n: 2n free for it, 2n+1 translated. A stream's: 3n
+        // free, 3n+1 read, 3n+2 translated. kStopped: the run ended.
         std::atomic<std::uint64_t> state{0};
         std::size_t read = 0;  // bytes of the slice itself
         std::size_t produced = 0;
         std::size_t invalid = 0;
         int error = 0;
+        // A stream's slice: the bytes to translate, and whether it is the last.
+        const unsigned char* text = nullptr;
+        std::size_t length = 0;
+        bool final = false;
+        std::exception_ptr readError;
     };
     static constexpr std::uint64_t kStopped = ~std::uint64_t{0};
     static constexpr std::uint64_t kReleaseEvery = 64;  // slices
+    // Bytes of an unfinished UTF-8 sequence carried from one read to the next.
+    static constexpr std::size_t kCarry = 4;
 
+    static bool Await(Slot& s, std::uint64_t state);
+    static bool Hand(Slot& s, std::uint64_t from, std::uint64_t to);
+    std::size_t Ring(std::size_t count);
     void Allocate(Slot& s) const;
+    void ReadStream(const Reader& read, std::size_t ring);
+    void TranslateStreamSlices(std::size_t ring);
     void Fill(Slot& s, off_t at);
     bool TranslateMapped(Slot& s, off_t from, std::size_t before);
     void Map(int fd, off_t offset, off_t size);

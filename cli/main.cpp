@@ -450,28 +450,6 @@ private:
     int fd_ = -1;
 };
 
-// The length of the longest prefix of data[0..n) that ends on a whole UTF-8
-// sequence; the rest is kept for the next read. Only a lead byte among the
-// last three whose sequence runs past the end is held back.
-std::size_t CompleteUtf8Prefix(const unsigned char* data, std::size_t n) {
-    for (std::size_t back = 1; back <= 3 && back <= n; ++back) {
-        const unsigned char c = data[n - back];
-        if ((c & 0xC0) == 0x80) {
-            continue;  // a continuation byte: look further back
-        }
-        std::size_t length = 1;
-        if ((c & 0xE0) == 0xC0) {
-            length = 2;
-        } else if ((c & 0xF0) == 0xE0) {
-            length = 3;
-        } else if ((c & 0xF8) == 0xF0) {
-            length = 4;
-        }
-        return length > back ? n - back : n;
-    }
-    return n;
-}
-
 // --- The conversions ------------------------------------------------------------
 
 // The processors this process may run on: fewer than the machine has under

@@ -345,4 +345,23 @@ std::size_t Utf8Transliterator::SyncPoint(const unsigned char* text, std::size_t
     return start;
 }
 
+std::size_t CompleteUtf8Prefix(const unsigned char* data, std::size_t n) {
+    for (std::size_t back = 1; back <= 3 && back <= n; ++back) {
+        const unsigned char c = data[n - back];
+        if ((c & 0xC0) == 0x80) {
+            continue;  // a continuation byte: look further back
+        }
+        std::size_t length = 1;
+        if ((c & 0xE0) == 0xC0) {
+            length = 2;
+        } else if ((c & 0xF0) == 0xE0) {
+            length = 3;
+        } else if ((c & 0xF8) == 0xF0) {
+            length = 4;
+        }
+        return length > back ? n - back : n;
+    }
+    return n;
+}
+
 }  // namespace vedomix

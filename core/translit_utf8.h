@@ -64,4 +64,10 @@ private:
     std::vector<std::uint64_t> pairs_;
 };
 
+// The length of the longest prefix of data[0..n) that ends on a whole UTF-8
+// sequence, for a stream cut anywhere: the rest is kept for the next read.
+// Only a lead byte among the last three whose sequence runs past the end is
+// held back, with what follows it.
+std::size_t CompleteUtf8Prefix(const unsigned char* data, std::size_t n);
+
 }  // namespace vedomix

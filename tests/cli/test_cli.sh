@@ -350,6 +350,11 @@ rc=0
 [ $rc = 1 ] && cmp -s cut.out cut.expected && grep -q "1 invalid UTF-8" cut.err ||
     fail "streaming: a truncated sequence at a file's end: $rc $(od -An -tx1 cut.out)"
 
+# A stream's lines come out as they arrive, not when it ends.
+line=$( { cat beetle; sleep 2; } | timeout 10 "$FILTER" |
+    { IFS= read -r -t 1 got; printf '%s' "$got"; cat > /dev/null; })
+[ "$line" = "$(cat beetle.default)" ] || fail "streaming: the first line waited for the end: '$line'"
+
 # --- An input cut short while it is read -----------------------------------------
 # A large file is read through a mapping of it; the pages cut off raise SIGBUS
 # in the thread that reads them. The filter must end as with a shorter file:
