@@ -356,24 +356,21 @@ void BlockTranslator::Map(int fd, off_t offset, off_t size) {
     }
     CatchBusErrors();
     map_ = static_cast<const unsigned char*>(map);
-    released_ = 0;
     mapStart_ = start;
     mapEnd_ = size;
 }
 
-// Gives back the mapping's pages before `end` (the file keeps them in its
-// cache): the process's memory stays a few slices, not the file's size.
-// A page touched again, by a slice's margin, is simply mapped again.
-void BlockTranslator::Release(off_t end) {
-    if (map_ == nullptr || end <= mapStart_) {
-        return;
-    }
+// Gives back the mapping's pages of the file from `begin` to `end` (the
+// file keeps them in its cache), so that the process's memory stays a few
+// slices, not the file's size. A page touched again, by the margin of a
+// slice, is simply mapped again.
+void BlockTranslator::Release(off_t begin, off_t end) const {
     const off_t page = ::sysconf(_SC_PAGESIZE);
-    const off_t upTo = (std::min(end, mapEnd_) - mapStart_) / page * page;
-    if (upTo > released_) {
-        ::madvise(const_cast<unsigned char*>(map_) + released_,
-                  static_cast<std::size_t>(upTo - released_), MADV_DONTNEED);
-        released_ = upTo;
+    const off_t from = (std::max(begin, mapStart_) - mapStart_ + page - 1) / page * page;
+    const off_t to = (std::min(end, mapEnd_) - mapStart_) / page * page;
+    if (map_ != nullptr && to > from) {
+        ::madvise(const_cast<unsigned char*>(map_) + from, static_cast<std::size_t>(to - from),
+                  MADV_DONTNEED);
     }
 }
 
@@ -394,6 +391,14 @@ void BlockTranslator::Worker() {
         Slot& s = slots_[n % count];
         if (!Await(s, 2 * n)) {
             return;
+        }
+        // The writer is done with every slice before n - count + 1: now and
+        // then a worker, not the writer, gives back the pages of some of them.
+        if (n % kReleaseEvery == 0 && n > count) {
+            const std::uint64_t done = n - count;
+            const std::uint64_t from = done > kReleaseEvery ? done - kReleaseEvery : 0;
+            Release(origin_ + static_cast<off_t>(from * slice_),
+                    origin_ + static_cast<off_t>(done * slice_));
         }
         Fill(s, origin_ + static_cast<off_t>(n * slice_));
         // The file ends here, and the slices after it are empty. Read before
@@ -468,8 +473,9 @@ void BlockTranslator::RunFile(int fd, const Writer& write, const ReadFailure& fa
             if (workers > 0) {
                 Hand(s, 2 * n + 1, 2 * (n + ring));
             }
-            if (n % kReleaseEvery == kReleaseEvery - 1) {
-                Release(origin_ + static_cast<off_t>((n + 1) * slice_));
+            if (workers == 0 && n % kReleaseEvery == kReleaseEvery - 1) {
+                Release(origin_ + static_cast<off_t>((n + 1 - kReleaseEvery) * slice_),
+                        origin_ + static_cast<off_t>((n + 1) * slice_));
             }
         }
     } catch (...) {

@@ -164,7 +164,7 @@ private:
     void Fill(Slot& s, off_t at);
     bool TranslateMapped(Slot& s, off_t from, std::size_t before);
     void Map(int fd, off_t offset, off_t size);
-    void Release(off_t end);
+    void Release(off_t begin, off_t end) const;
     void Unmap();
     void Worker();
     void Stop();
@@ -183,7 +183,6 @@ private:
     const unsigned char* map_ = nullptr;  // the file from mapStart_ to mapEnd_
     off_t mapStart_ = 0;
     off_t mapEnd_ = 0;
-    off_t released_ = 0;  // bytes at the mapping's start given back
 };
 
 }  // namespace vedomix
