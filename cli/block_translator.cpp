@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <limits>
 #include <type_traits>
 
 namespace vedomix {
@@ -349,6 +350,9 @@ void BlockTranslator::Map(int fd, off_t offset, off_t size) {
     }
     const off_t page = ::sysconf(_SC_PAGESIZE);
     const off_t start = offset / page * page;
+    if (static_cast<std::uintmax_t>(size - start) > std::numeric_limits<std::size_t>::max()) {
+        return;  // more than the address space holds
+    }
     void* const map =
         ::mmap(nullptr, static_cast<std::size_t>(size - start), PROT_READ, MAP_SHARED, fd, start);
     if (map == MAP_FAILED) {
