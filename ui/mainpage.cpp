@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QScreen>
@@ -136,12 +137,19 @@ void TfmMainPage::CreateComponents() {
     font.setStyleHint(QFont::TypeWriter);
     font.setPixelSize(13);
     reOutput->setFont(font);
-    reOutput->document()->setDefaultFont(font);
     {
+        // The document gets its format before the editor shows it: a change
+        // to the editor's own document is announced to the accessibility
+        // bus, whose connection would then be made before the window shows.
+        auto* document = new QTextDocument(reOutput);
+        document->setDocumentLayout(new QPlainTextDocumentLayout(document));
+        document->setDefaultFont(font);
         QTextCharFormat format;
         format.setProperty(CharSetProperty, RussianCharSet);
-        QTextCursor cursor(reOutput->document());
-        cursor.setBlockCharFormat(format);
+        QTextCursor(document).setBlockCharFormat(format);
+        document->setModified(false);
+        document->clearUndoRedoStacks();
+        reOutput->setDocument(document);
         reOutput->mergeCurrentCharFormat(format);
     }
     reOutput->setLineWrapMode(QPlainTextEdit::WidgetWidth);
