@@ -64,8 +64,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # vedomix_1.44_amd64.deb
 set(CPACK_DEBIAN_PACKAGE_RELEASE "")
 if(VEDOMIX_BUILD_GUI)
-  # Loaded by Qt at run time, so shlibdeps cannot see them: the SVG pictures
-  # and the Russian texts of the standard dialogs.
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, qt6-translations-l10n")
+  # Loaded at run time, so shlibdeps cannot see them: the SVG pictures, the
+  # Russian texts of the standard dialogs, and the print library, which the
+  # program opens on the first print.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, qt6-translations-l10n, libcups2")
 endif()
 include(CPack)

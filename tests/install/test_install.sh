@@ -135,7 +135,7 @@ if command -v dpkg-deb > /dev/null && command -v dpkg-shlibdeps > /dev/null; the
         depends=$(sed -n 's/^Depends: //p' <<< "$info")
         grep -q 'libc6' <<< "$depends" || fail "computed dependencies missing: '$depends'"
         if [ "$GUI" = 1 ]; then
-            for lib in libqt6widgets6 libqt6svg6 qt6-translations-l10n; do
+            for lib in libqt6widgets6 libqt6svg6 qt6-translations-l10n libcups2; do
                 grep -q "$lib" <<< "$depends" || fail "package does not depend on $lib: '$depends'"
             done
         fi
