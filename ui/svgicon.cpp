@@ -10,6 +10,8 @@
 #include <QStyleOption>
 #include <QSvgRenderer>
 
+#include <memory>
+
 namespace vedomix {
 namespace {
 
@@ -17,6 +19,8 @@ class SvgIconEngine final : public QIconEngine {
 public:
     SvgIconEngine(const QString& normal, const QString& disabled)
         : normal_(normal), disabled_(disabled) {}
+    SvgIconEngine(const SvgIconEngine& other)
+        : QIconEngine(other), normal_(other.normal_), disabled_(other.disabled_) {}
 
     QIconEngine* clone() const override { return new SvgIconEngine(*this); }
     QString key() const override { return QStringLiteral("vedomix-svg"); }
@@ -51,7 +55,8 @@ public:
         if (const auto found = drawn_.constFind(key); found != drawn_.constEnd()) {
             return *found;
         }
-        QPixmap picture = Draw(ownDisabled ? disabled_ : normal_, device);
+        QPixmap picture = Draw(ownDisabled ? disabled_ : normal_,
+                               ownDisabled ? disabledFile_ : normalFile_, device);
         if (mode == QIcon::Disabled && !ownDisabled) {
             QStyleOption option;
             option.palette = QApplication::palette();
@@ -63,19 +68,26 @@ public:
     }
 
 private:
-    static QPixmap Draw(const QString& file, const QSize& size) {
+    // Parsed once, drawn at every size asked for (a window icon is drawn at
+    // four sizes before the window shows).
+    static QPixmap Draw(const QString& file, std::unique_ptr<QSvgRenderer>& renderer,
+                        const QSize& size) {
+        if (!renderer) {
+            renderer = std::make_unique<QSvgRenderer>(file);
+        }
         QImage image(size, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
-        QSvgRenderer renderer(file);
-        if (renderer.isValid()) {
+        if (renderer->isValid()) {
             QPainter painter(&image);
-            renderer.render(&painter);
+            renderer->render(&painter);
         }
         return QPixmap::fromImage(std::move(image));
     }
 
     QString normal_;
     QString disabled_;
+    std::unique_ptr<QSvgRenderer> normalFile_;
+    std::unique_ptr<QSvgRenderer> disabledFile_;
     QHash<quint64, QPixmap> drawn_;  // by size and look
 };
 
