@@ -67,7 +67,8 @@ std::size_t CoreSliceRule<Rule>::StreamCut(const unsigned char* in, std::size_t 
 template <class Rule>
 std::size_t CoreSliceRule<Rule>::TranslatePiece(const unsigned char* text, std::size_t start,
                                                 std::size_t end, std::size_t size, bool last,
-                                                unsigned char* out, std::size_t& invalid) const {
+                                                unsigned char* out, std::size_t& invalid,
+                                                std::size_t& left) const {
     std::size_t from = start;
     std::size_t to = end;
     if constexpr (kUtf8<Rule>) {
@@ -78,7 +79,7 @@ std::size_t CoreSliceRule<Rule>::TranslatePiece(const unsigned char* text, std::
             return 0;
         }
     }
-    const Utf8Transliterator::Result r = TranslateStream(text + from, to - from, out, true);
+    const Utf8Transliterator::Result r = TranslateStream(text + from, to - from, out, true, left);
     invalid += r.invalid;
     return r.produced;
 }
@@ -86,7 +87,8 @@ std::size_t CoreSliceRule<Rule>::TranslatePiece(const unsigned char* text, std::
 template <class Rule>
 Utf8Transliterator::Result CoreSliceRule<Rule>::TranslateStream(const unsigned char* in,
                                                                 std::size_t n, unsigned char* out,
-                                                                bool final) const {
+                                                                bool final,
+                                                                std::size_t& left) const {
     Utf8Transliterator::Result r;
     if constexpr (kUtf8<Rule>) {
         r = rule_.Translate(in, n, out, final);
@@ -94,7 +96,7 @@ Utf8Transliterator::Result CoreSliceRule<Rule>::TranslateStream(const unsigned c
         r.produced = rule_.Translate(in, n, out);
         r.consumed = n;
     }
-    leftOver_ +=
+    left +=
         countOutput_ ? CountUncovered<Rule>(out, r.produced) : CountUncovered<Rule>(in, r.consumed);
     return r;
 }
@@ -116,26 +118,28 @@ std::size_t SystemSliceRule::Resync(const unsigned char* text, std::size_t at,
 
 std::size_t SystemSliceRule::TranslatePiece(const unsigned char* text, std::size_t start,
                                             std::size_t end, std::size_t size, bool last,
-                                            unsigned char* out, std::size_t& invalid) const {
+                                            unsigned char* out, std::size_t& invalid,
+                                            std::size_t& left) const {
     const std::size_t from = start == 0 ? 0 : Resync(text, start, size);
     const std::size_t to = last ? end : Resync(text, end, size);
     if (from >= to) {
         return 0;
     }
-    std::size_t left = 0;
-    const std::size_t produced = rule_.TranslateUtf8(text + from, to - from, out, &left, &invalid);
-    leftOver_ += left;
+    std::size_t here = 0;
+    const std::size_t produced = rule_.TranslateUtf8(text + from, to - from, out, &here, &invalid);
+    left += here;
     return produced;
 }
 
 Utf8Transliterator::Result SystemSliceRule::TranslateStream(const unsigned char* in, std::size_t n,
-                                                            unsigned char* out, bool final) const {
+                                                            unsigned char* out, bool final,
+                                                            std::size_t& left) const {
     // Streams are cut between words by the filter itself; each call is whole.
     Utf8Transliterator::Result r;
-    std::size_t left = 0;
-    r.produced = rule_.TranslateUtf8(in, n, out, &left, &r.invalid);
+    std::size_t here = 0;
+    r.produced = rule_.TranslateUtf8(in, n, out, &here, &r.invalid);
     r.consumed = n;
-    leftOver_ += left;
+    left += here;
     (void) final;
     return r;
 }
@@ -211,6 +215,7 @@ void BlockTranslator::RunStream(const Reader& read, const Writer& write) {
             }
             write(s.out.get(), s.produced);
             invalid_ += s.invalid;
+            leftOver_ += s.left;
             if (s.final) {
                 break;
             }
@@ -268,9 +273,10 @@ void BlockTranslator::TranslateStreamSlices(std::size_t ring) {
         }
         s.produced = 0;
         s.invalid = 0;
+        s.left = 0;
         if (!s.readError) {
             const Utf8Transliterator::Result r =
-                rule_.TranslateStream(s.text, s.length, s.out.get(), true);
+                rule_.TranslateStream(s.text, s.length, s.out.get(), true, s.left);
             s.produced = r.produced;
             s.invalid = r.invalid;
         }
@@ -287,6 +293,7 @@ void BlockTranslator::Fill(Slot& s, off_t at) {
     s.read = 0;
     s.produced = 0;
     s.invalid = 0;
+    s.left = 0;
     s.error = 0;
     const std::size_t before = std::min(margin_, static_cast<std::size_t>(at - origin_));
     const std::size_t want = before + slice_ + margin_;
@@ -317,28 +324,37 @@ void BlockTranslator::Fill(Slot& s, off_t at) {
     // The input ends inside this slice, or right after it.
     const bool last = s.read < slice_ || (margin_ > 0 && after == 0);
     s.produced = rule_.TranslatePiece(into, before, before + s.read, before + s.read + after, last,
-                                      s.out.get(), s.invalid);
+                                      s.out.get(), s.invalid, s.left);
 }
 
 // The whole slice and its margins lie in the mapping. False when a page of
-// it could not be read: `s` is then as it was.
+// it could not be read, or the file was cut short meanwhile: `s` is then as
+// it was, and the slice is to be read as usual.
 bool BlockTranslator::TranslateMapped(Slot& s, off_t from, std::size_t before) {
     const unsigned char* const text = map_ + (from - mapStart_);
     sigjmp_buf resume;
     if (sigsetjmp(resume, 1) != 0) {
         tMappedRead = nullptr;
-        s.produced = 0;
-        s.invalid = 0;
         return false;
     }
     tMappedRead = &resume;
     std::size_t invalid = 0;
-    const std::size_t produced = rule_.TranslatePiece(
-        text, before, before + slice_, before + slice_ + margin_, false, s.out.get(), invalid);
+    std::size_t left = 0;
+    const std::size_t produced =
+        rule_.TranslatePiece(text, before, before + slice_, before + slice_ + margin_, false,
+                             s.out.get(), invalid, left);
     tMappedRead = nullptr;
+    // A file cut short within the last page read gives zeros there, not
+    // SIGBUS: what was read counts only if the file still holds all of it.
+    struct stat st {};
+    const off_t end = from + static_cast<off_t>(before + slice_ + margin_);
+    if (::fstat(fd_, &st) != 0 || st.st_size < end) {
+        return false;
+    }
     s.read = slice_;
     s.produced = produced;
     s.invalid = invalid;
+    s.left = left;
     return true;
 }
 
@@ -470,6 +486,7 @@ void BlockTranslator::RunFile(int fd, const Writer& write, const ReadFailure& fa
             }
             write(s.out.get(), s.produced);
             invalid_ += s.invalid;
+            leftOver_ += s.left;
             if (s.read < slice_) {
                 offset = origin_ + static_cast<off_t>(n * slice_ + s.read);
                 break;

@@ -38,27 +38,27 @@ public:
     virtual std::size_t StreamCut(const unsigned char* /*in*/, std::size_t n) const { return n; }
     // Translates the piece that starts at text[start] and ends at text[end]
     // (the end of the input when `last`), reading text[0..size) around it.
-    // Returns the bytes written; adds the replacements made to `invalid`.
+    // Returns the bytes written; adds the replacements made to `invalid` and
+    // the Cyrillic letters the rule had no text for to `left`.
     virtual std::size_t TranslatePiece(const unsigned char* text, std::size_t start,
                                        std::size_t end, std::size_t size, bool last,
-                                       unsigned char* out, std::size_t& invalid) const = 0;
+                                       unsigned char* out, std::size_t& invalid,
+                                       std::size_t& left) const = 0;
     // For a stream: translates what it can of in[0..n); the unused rest (an
     // unfinished sequence) comes back with the next read, unless `final`.
     virtual Utf8Transliterator::Result TranslateStream(const unsigned char* in, std::size_t n,
-                                                       unsigned char* out, bool final) const = 0;
+                                                       unsigned char* out, bool final,
+                                                       std::size_t& left) const = 0;
 
     // Whether TranslatePiece may be left at any point (by a jump out of a
     // signal handler) with nothing to undo: no allocation, no lock.
     virtual bool Abandonable() const { return false; }
 
-    // Cyrillic letters the rule had no text for, in every piece so far.
-    std::size_t leftOver() const { return leftOver_; }
-    // Counts them in the output, which is mostly ASCII and so quick to
+    // Counts the letters left as they were in the output, which is mostly ASCII and so quick to
     // look through: right when no entry writes such a letter itself.
     void CountInOutput(bool yes) { countOutput_ = yes; }
 
 protected:
-    mutable std::atomic<std::size_t> leftOver_{0};
     bool countOutput_ = false;
 };
 
@@ -75,9 +75,10 @@ public:
     bool Abandonable() const override { return true; }
     std::size_t TranslatePiece(const unsigned char* text, std::size_t start, std::size_t end,
                                std::size_t size, bool last, unsigned char* out,
-                               std::size_t& invalid) const override;
+                               std::size_t& invalid, std::size_t& left) const override;
     Utf8Transliterator::Result TranslateStream(const unsigned char* in, std::size_t n,
-                                               unsigned char* out, bool final) const override;
+                                               unsigned char* out, bool final,
+                                               std::size_t& left) const override;
 
 private:
     const Rule& rule_;
@@ -98,9 +99,10 @@ public:
     std::size_t Margin() const override { return 1024; }
     std::size_t TranslatePiece(const unsigned char* text, std::size_t start, std::size_t end,
                                std::size_t size, bool last, unsigned char* out,
-                               std::size_t& invalid) const override;
+                               std::size_t& invalid, std::size_t& left) const override;
     Utf8Transliterator::Result TranslateStream(const unsigned char* in, std::size_t n,
-                                               unsigned char* out, bool final) const override;
+                                               unsigned char* out, bool final,
+                                               std::size_t& left) const override;
 
 private:
     std::size_t Resync(const unsigned char* text, std::size_t at, std::size_t size) const;
@@ -130,6 +132,8 @@ public:
 
     // Replacements made for invalid input so far.
     std::size_t invalid() const { return invalid_; }
+    // Cyrillic letters the rule had no text for, so far.
+    std::size_t leftOver() const { return leftOver_; }
 
 private:
     // One slice of the input in a ring of them: the writer takes the slices
@@ -143,6 +147,7 @@ private:
         std::size_t read = 0;  // bytes of the slice itself
         std::size_t produced = 0;
         std::size_t invalid = 0;
+        std::size_t left = 0;
         int error = 0;
         // A stream's slice: the bytes to translate, and whether it is the last.
         const unsigned char* text = nullptr;
@@ -174,6 +179,7 @@ private:
     std::size_t margin_;
     unsigned threads_;
     std::size_t invalid_ = 0;
+    std::size_t leftOver_ = 0;
 
     // The run of RunFile in progress.
     std::vector<Slot> slots_;  // made on the first run that needs them

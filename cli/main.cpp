@@ -504,11 +504,7 @@ public:
 
     unsigned long long substituted() const { return substituted_; }
     std::size_t invalid() const { return (blocks_ ? blocks_->invalid() : 0) + invalid_; }
-    unsigned long long leftOver() const {
-        return leftOver_ + (bytes_ ? bytes_->slices.leftOver() : 0) +
-               (utf8_ ? utf8_->slices.leftOver() : 0) +
-               (systemSlices_ ? systemSlices_->leftOver() : 0);
-    }
+    unsigned long long leftOver() const { return leftOver_ + (blocks_ ? blocks_->leftOver() : 0); }
 
 private:
     // One encoding on both sides: the rule straight on the bytes, over large

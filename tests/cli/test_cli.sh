@@ -370,6 +370,22 @@ size=$(stat -c %s shrinking.out)
     cmp -s -n "$size" shrinking.out shrinking.expected ||
     fail "an input cut short while read: exit $rc, $size bytes"
 [ "$size" -lt "$(stat -c %s shrinking.expected)" ] || fail "an input cut short: the whole of it came out"
+# On one processor the filter reads a slice only when the one before it is
+# written: held at the first, it reads the second after the cut, which here
+# ends 100 bytes before that slice does, inside its last page. The rest of
+# that page reads as zeros through the mapping, without SIGBUS: the output
+# must still be the translation of what the file holds, exactly.
+cpu=$(taskset -pc $$ 2>/dev/null | sed 's/.*: *//; s/[-,].*//')
+if [ -n "$cpu" ]; then
+    for i in 1 2 3 4; do cat random.bin; done > shrinking.bin
+    rc=$( (timeout 30 taskset -c "$cpu" "$FILTER" -t distinct.vtb shrinking.bin 2> /dev/null
+        echo $? > shrinking.rc) |
+        { sleep 1; truncate -s $((2 * 262144 - 100)) shrinking.bin; cat > shrinking.out; }
+        cat shrinking.rc)
+    "$FILTER" -t distinct.vtb shrinking.bin > shrinking.now 2> /dev/null
+    { [ "$rc" = 0 ] || [ "$rc" = 1 ]; } && cmp -s shrinking.out shrinking.now ||
+        fail "an input cut short inside a page: exit $rc, $(cmp shrinking.out shrinking.now 2>&1)"
+fi
 
 # --- Bounded memory: 1 GB through a pipe ---------------------------------------
 if [ $BIG = 1 ]; then
