@@ -181,6 +181,26 @@ std::size_t BlockTranslator::Ring(std::size_t count) {
     return slots_.size();
 }
 
+// Readies the ring for a run whose slices go through `states` states: each
+// slot free for its first slice, and the workers' count at the start.
+void BlockTranslator::StartRing(std::size_t ring, std::uint64_t states) {
+    for (std::size_t i = 0; i < ring; ++i) {
+        slots_[i].state.store(states * i, std::memory_order_relaxed);
+    }
+    next_.store(0, std::memory_order_relaxed);
+}
+
+// Ends a run's threads: those waiting for a slot, or about to, give up.
+void BlockTranslator::Finish(std::vector<std::thread>& running) {
+    for (Slot& s : slots_) {
+        s.state.store(kStopped, std::memory_order_release);
+        s.state.notify_all();
+    }
+    for (std::thread& t : running) {
+        t.join();
+    }
+}
+
 void BlockTranslator::Allocate(Slot& s) const {
     const std::size_t pad = std::max(margin_, kCarry);
     s.in.reset(new unsigned char[pad + slice_ + pad]);
@@ -190,17 +210,8 @@ void BlockTranslator::Allocate(Slot& s) const {
 void BlockTranslator::RunStream(const Reader& read, const Writer& write) {
     const unsigned workers = threads_;
     const std::size_t ring = Ring(2 * std::size_t{workers});
-    for (std::size_t i = 0; i < ring; ++i) {
-        slots_[i].state.store(3 * i, std::memory_order_relaxed);
-    }
-    next_.store(0, std::memory_order_relaxed);
+    StartRing(ring, 3);
     std::vector<std::thread> running;
-    const auto finish = [&] {
-        Stop();
-        for (std::thread& t : running) {
-            t.join();
-        }
-    };
     try {
         running.reserve(workers + 1);
         running.emplace_back(&BlockTranslator::ReadStream, this, std::cref(read), ring);
@@ -222,10 +233,10 @@ void BlockTranslator::RunStream(const Reader& read, const Writer& write) {
             Hand(s, 3 * n + 2, 3 * (n + ring));
         }
     } catch (...) {
-        finish();
+        Finish(running);
         throw;
     }
-    finish();
+    Finish(running);
 }
 
 // The one thread that reads a stream: each read, whatever it brought, is
@@ -361,7 +372,7 @@ bool BlockTranslator::TranslateMapped(Slot& s, off_t from, std::size_t before) {
 // Maps the file from `offset` to its present end, if the rule allows and
 // the file system can; Fill reads what lies outside the mapping.
 void BlockTranslator::Map(int fd, off_t offset, off_t size) {
-    if (!rule_.Abandonable() || size - offset <= static_cast<off_t>(slice_)) {
+    if (!rule_.Abandonable()) {
         return;
     }
     const off_t page = ::sysconf(_SC_PAGESIZE);
@@ -380,15 +391,22 @@ void BlockTranslator::Map(int fd, off_t offset, off_t size) {
     mapEnd_ = size;
 }
 
-// Gives back the mapping's pages of the file from `begin` to `end` (the
-// file keeps them in its cache), so that the process's memory stays a few
-// slices, not the file's size. A page touched again, by the margin of a
+// Gives back the mapping's pages of the kReleaseEvery slices before slice
+// `written`, all of them written (the file keeps the pages in its cache), so
+// that the process's memory stays a few slices, not the file's size. Called
+// every kReleaseEvery slices. A page touched again, by the margin of a
 // slice, is simply mapped again.
-void BlockTranslator::Release(off_t begin, off_t end) const {
+void BlockTranslator::ReleaseWritten(std::uint64_t written) const {
+    if (map_ == nullptr) {
+        return;
+    }
+    const std::uint64_t first = written > kReleaseEvery ? written - kReleaseEvery : 0;
+    const off_t begin = origin_ + static_cast<off_t>(first * slice_);
+    const off_t end = origin_ + static_cast<off_t>(written * slice_);
     const off_t page = ::sysconf(_SC_PAGESIZE);
     const off_t from = (std::max(begin, mapStart_) - mapStart_ + page - 1) / page * page;
     const off_t to = (std::min(end, mapEnd_) - mapStart_) / page * page;
-    if (map_ != nullptr && to > from) {
+    if (to > from) {
         ::madvise(const_cast<unsigned char*>(map_) + from, static_cast<std::size_t>(to - from),
                   MADV_DONTNEED);
     }
@@ -415,10 +433,7 @@ void BlockTranslator::Worker() {
         // The writer is done with every slice before n - count + 1: now and
         // then a worker, not the writer, gives back the pages of some of them.
         if (n % kReleaseEvery == 0 && n > count) {
-            const std::uint64_t done = n - count;
-            const std::uint64_t from = done > kReleaseEvery ? done - kReleaseEvery : 0;
-            Release(origin_ + static_cast<off_t>(from * slice_),
-                    origin_ + static_cast<off_t>(done * slice_));
+            ReleaseWritten(n - count);
         }
         Fill(s, origin_ + static_cast<off_t>(n * slice_));
         // The file ends here, and the slices after it are empty. Read before
@@ -427,14 +442,6 @@ void BlockTranslator::Worker() {
         if (!Hand(s, 2 * n, 2 * n + 1) || last) {
             return;
         }
-    }
-}
-
-// Ends the run: a worker waiting for a slot, or about to, gives up.
-void BlockTranslator::Stop() {
-    for (Slot& s : slots_) {
-        s.state.store(kStopped, std::memory_order_release);
-        s.state.notify_all();
     }
 }
 
@@ -449,26 +456,20 @@ void BlockTranslator::RunFile(int fd, const Writer& write, const ReadFailure& fa
     struct stat st {};
     const bool sized = ::fstat(fd, &st) == 0;
     const bool small = sized && st.st_size - offset <= static_cast<off_t>(slice_);
-    if (sized) {
+    if (sized && !small) {
         Map(fd, offset, st.st_size);
     }
-    const unsigned workers = small ? 0 : threads_ == 1 ? 0 : threads_;
+    const unsigned workers = small || threads_ == 1 ? 0 : threads_;
     const std::size_t ring = Ring(workers == 0 ? 1 : 2 * std::size_t{workers});
     std::vector<std::thread> running;
     const auto finish = [&] {
-        Stop();
-        for (std::thread& t : running) {
-            t.join();
-        }
+        Finish(running);
         Unmap();
     };
     std::uint64_t n = 0;
     try {
         if (workers > 0) {
-            for (std::size_t i = 0; i < ring; ++i) {
-                slots_[i].state.store(2 * i, std::memory_order_relaxed);
-            }
-            next_.store(0, std::memory_order_relaxed);
+            StartRing(ring, 2);
             running.reserve(workers);
             for (unsigned i = 0; i < workers; ++i) {
                 running.emplace_back(&BlockTranslator::Worker, this);
@@ -494,9 +495,8 @@ void BlockTranslator::RunFile(int fd, const Writer& write, const ReadFailure& fa
             if (workers > 0) {
                 Hand(s, 2 * n + 1, 2 * (n + ring));
             }
-            if (workers == 0 && n % kReleaseEvery == kReleaseEvery - 1) {
-                Release(origin_ + static_cast<off_t>((n + 1 - kReleaseEvery) * slice_),
-                        origin_ + static_cast<off_t>((n + 1) * slice_));
+            if (workers == 0 && (n + 1) % kReleaseEvery == 0) {
+                ReleaseWritten(n + 1);
             }
         }
     } catch (...) {

@@ -9,13 +9,11 @@
 #include <sys/types.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -163,16 +161,17 @@ private:
     static bool Await(Slot& s, std::uint64_t state);
     static bool Hand(Slot& s, std::uint64_t from, std::uint64_t to);
     std::size_t Ring(std::size_t count);
+    void StartRing(std::size_t ring, std::uint64_t states);
+    void Finish(std::vector<std::thread>& running);
     void Allocate(Slot& s) const;
     void ReadStream(const Reader& read, std::size_t ring);
     void TranslateStreamSlices(std::size_t ring);
     void Fill(Slot& s, off_t at);
     bool TranslateMapped(Slot& s, off_t from, std::size_t before);
     void Map(int fd, off_t offset, off_t size);
-    void Release(off_t begin, off_t end) const;
+    void ReleaseWritten(std::uint64_t written) const;
     void Unmap();
     void Worker();
-    void Stop();
 
     const SliceRule& rule_;
     std::size_t slice_;

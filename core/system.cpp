@@ -415,24 +415,7 @@ struct Utf8 {
         return DecodeUtf8Sequence(p, static_cast<std::size_t>(end - p), cp);
     }
 
-    static Unit* Encode(char32_t c, Unit* o) {
-        if (c < 0x80) {
-            *o++ = static_cast<Unit>(c);
-        } else if (c < 0x800) {
-            *o++ = static_cast<Unit>(0xC0 | (c >> 6));
-            *o++ = static_cast<Unit>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            *o++ = static_cast<Unit>(0xE0 | (c >> 12));
-            *o++ = static_cast<Unit>(0x80 | ((c >> 6) & 0x3F));
-            *o++ = static_cast<Unit>(0x80 | (c & 0x3F));
-        } else {
-            *o++ = static_cast<Unit>(0xF0 | (c >> 18));
-            *o++ = static_cast<Unit>(0x80 | ((c >> 12) & 0x3F));
-            *o++ = static_cast<Unit>(0x80 | ((c >> 6) & 0x3F));
-            *o++ = static_cast<Unit>(0x80 | (c & 0x3F));
-        }
-        return o;
-    }
+    static Unit* Encode(char32_t c, Unit* o) { return o + EncodeUtf8Sequence(c, o); }
 
     // Length of the run of ASCII bytes at p (at least one).
     static std::size_t AsciiRun(const Unit* p, const Unit* end) {

@@ -103,6 +103,31 @@ char16_t LowerCp1251(char16_t ch);
 inline constexpr char32_t kInvalidUtf8 = 0x110000;
 std::size_t DecodeUtf8Sequence(const unsigned char* p, std::size_t available, char32_t& cp);
 
+// Writes the UTF-8 sequence of code point cp (below 0x110000) at `at`, which
+// must hold four bytes; returns its length.
+inline std::size_t EncodeUtf8Sequence(char32_t cp, unsigned char* at) {
+    if (cp < 0x80) {
+        at[0] = static_cast<unsigned char>(cp);
+        return 1;
+    }
+    if (cp < 0x800) {
+        at[0] = static_cast<unsigned char>(0xC0 | (cp >> 6));
+        at[1] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+        return 2;
+    }
+    if (cp < 0x10000) {
+        at[0] = static_cast<unsigned char>(0xE0 | (cp >> 12));
+        at[1] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
+        at[2] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+        return 3;
+    }
+    at[0] = static_cast<unsigned char>(0xF0 | (cp >> 18));
+    at[1] = static_cast<unsigned char>(0x80 | ((cp >> 12) & 0x3F));
+    at[2] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
+    at[3] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+    return 4;
+}
+
 // The plain codecs, line ends untouched.
 std::u16string DecodeCp1251(std::string_view bytes);
 // Returns whether no character was substituted.

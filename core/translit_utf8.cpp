@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/codepage.h"
+#include "core/textfile.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -14,23 +15,6 @@ namespace vedomix {
 namespace {
 
 constexpr unsigned char kReplacement[3] = {0xEF, 0xBF, 0xBD};
-
-// Appends the UTF-8 of one BMP character; returns the bytes written.
-std::size_t PutUtf8(char16_t c, unsigned char* at) {
-    if (c < 0x80) {
-        at[0] = static_cast<unsigned char>(c);
-        return 1;
-    }
-    if (c < 0x800) {
-        at[0] = static_cast<unsigned char>(0xC0 | (c >> 6));
-        at[1] = static_cast<unsigned char>(0x80 | (c & 0x3F));
-        return 2;
-    }
-    at[0] = static_cast<unsigned char>(0xE0 | (c >> 12));
-    at[1] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
-    at[2] = static_cast<unsigned char>(0x80 | (c & 0x3F));
-    return 3;
-}
 
 inline bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
@@ -111,7 +95,8 @@ Utf8Transliterator::Utf8Transliterator(const AssignmentTable& table) {
             }
             std::size_t length = 0;
             for (const char c : ReplacementText(table[index])) {
-                length += PutUtf8(Cp1251ToUnicode(static_cast<unsigned char>(c)), e.bytes + length);
+                length += EncodeUtf8Sequence(Cp1251ToUnicode(static_cast<unsigned char>(c)),
+                                             e.bytes + length);
             }
             e.length = static_cast<std::uint8_t>(length);
         }

@@ -187,6 +187,26 @@ clipboard_text() {
     xclip -o -selection clipboard 2>/dev/null
 }
 
+# Waits (up to 10 s) for the X selection $1 (clipboard, primary) to hold $2.
+wait_for_selection() {
+    local i
+    for i in $(seq 1 200); do
+        [[ "$(xclip -o -selection "$1" 2>/dev/null)" == "$2" ]] && return 0
+        sleep 0.05
+    done
+    fail "$1 holds '$(xclip -o -selection "$1" 2>/dev/null)', expected '$2'"
+}
+
+wait_for_clipboard() { wait_for_selection clipboard "$1"; }
+
+# Puts $2 into the X selection $1 and waits until it reads back.
+set_selection() {
+    printf '%s' "$2" | xclip -selection "$1" -i
+    wait_for_selection "$1" "$2"
+}
+
+set_clipboard() { set_selection clipboard "$1"; }
+
 # Clicks at (dx, dy) inside the window. Without a window manager this is the
 # sure way to make a window active again after one of its dialogs has closed:
 # Qt activates a window that is clicked.

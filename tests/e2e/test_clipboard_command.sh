@@ -40,30 +40,6 @@ command_status() {
     fail "$1: the command is still running"
 }
 
-wait_for_clipboard() {
-    local i
-    for i in $(seq 1 200); do
-        [[ "$(clipboard_text)" == "$1" ]] && return 0
-        sleep 0.05
-    done
-    fail "clipboard holds '$(clipboard_text)', expected '$1'"
-}
-
-set_clipboard() {
-    printf '%s' "$1" | xclip -selection clipboard -i
-    wait_for_clipboard "$1"
-}
-
-set_primary() {
-    printf '%s' "$1" | xclip -selection primary -i
-    local i
-    for i in $(seq 1 200); do
-        [[ "$(xclip -o -selection primary 2>/dev/null)" == "$1" ]] && return 0
-        sleep 0.05
-    done
-    fail "the primary selection was not set"
-}
-
 clipboard_targets() {
     xclip -o -selection clipboard -t TARGETS 2>/dev/null
 }
@@ -111,7 +87,7 @@ status=$(command_status alone)
 wait_for_clipboard "taken"
 
 # The selection: its translation goes to the clipboard, the selection stays.
-set_primary "Жук"
+set_selection primary "Жук"
 start_command alone-sel --translate-selection
 wait_for_clipboard ">|<yK"
 [[ "$(xclip -o -selection primary)" == "Жук" ]] || fail "the selection changed"
@@ -156,7 +132,7 @@ status=$(command_status running)
 [[ "$status" == 0 ]] || fail "with the program running: exit status $status ($(cat "$E2E_TMP/running.err"))"
 wait_for_clipboard ">|<yK u 😀"
 
-set_primary "Щука"
+set_selection primary "Щука"
 start_command running-sel --translate-selection
 [[ "$(command_status running-sel)" == 0 ]] || fail "--translate-selection to the program failed"
 wait_for_clipboard "SchyKa"

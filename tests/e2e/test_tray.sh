@@ -122,21 +122,6 @@ wait_gone() {
     fail "window $id is still there"
 }
 
-# Waits (up to 10 s) for the clipboard to hold the text.
-wait_for_clipboard() {
-    local i
-    for i in $(seq 1 200); do
-        [[ "$(clipboard_text)" == "$1" ]] && return 0
-        sleep 0.05
-    done
-    fail "clipboard holds '$(clipboard_text)', expected '$1'"
-}
-
-set_clipboard() {
-    printf '%s' "$1" | xclip -selection clipboard -i
-    wait_for_clipboard "$1"
-}
-
 # Clicks the icon in every way while it must be suspended and checks that
 # nothing happened: no main window, no menu, no second box, the clipboard kept.
 clicks_do_nothing() {
