@@ -34,6 +34,7 @@ struct CommandLine {
     bool version = false;
     bool translateClipboard = false;
     bool translateSelection = false;
+    bool platformGiven = false;      // -platform: Qt is told where to show the window
     std::vector<std::string> files;  // documents to open, in the file system's encoding
     std::string error;               // set when the command line cannot be used
 };
@@ -50,27 +51,95 @@ constexpr OptionHelp kOptionHelp[] = {
     {"--translate-selection", "transliterate the selected text into the clipboard"},
 };
 
+// Qt's own options, which QApplication takes out of argv: those that take
+// a value (as the next argument, or after "=") and those that stand alone.
+// Qt accepts each with one dash or two.
+constexpr std::string_view kQtOptionsWithValue[] = {
+    "-platform",
+    "-platformpluginpath",
+    "-platformtheme",
+    "-plugin",
+    "-qwindowgeometry",
+    "-qwindowtitle",
+    "-qwindowicon",
+    "-session",
+    "-display",
+    "-geometry",
+    "-title",
+    "-icon",
+    "-name",
+    "-style",
+    "-stylesheet",
+    "-qmljsdebugger",
+};
+constexpr std::string_view kQtOptionsAlone[] = {
+    "-reverse", "-widgetcount", "-nograb", "-dograb", "-sync", "-testability",
+};
+
+enum class QtOption { None, Alone, WithValue, WithValueAttached };
+
+// "--style=Fusion" -> "-style".
+std::string_view QtOptionName(std::string_view arg) {
+    if (arg.starts_with("--")) {
+        arg.remove_prefix(1);
+    }
+    return arg.substr(0, arg.find('='));
+}
+
+QtOption ClassifyQtOption(std::string_view arg) {
+    if (arg.starts_with("--")) {
+        arg.remove_prefix(1);
+    }
+    const std::string_view name = QtOptionName(arg);
+    for (const std::string_view option : kQtOptionsWithValue) {
+        if (name == option) {
+            return name.size() == arg.size() ? QtOption::WithValue : QtOption::WithValueAttached;
+        }
+    }
+    for (const std::string_view option : kQtOptionsAlone) {
+        if (arg == option) {
+            return QtOption::Alone;
+        }
+    }
+    return QtOption::None;
+}
+
+// Reads the whole command line, Qt's options included, before anything
+// needs a display: an error or --help needs none.
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     CommandLine line;
     bool filesOnly = false;
-    for (const std::string& arg : args) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
         if (filesOnly || arg.empty() || arg[0] != '-' || arg == "-") {
             line.files.push_back(arg);
         } else if (arg == "--") {
             filesOnly = true;
         } else if (arg == "-h" || arg == "--help") {
             line.help = true;
+            return line;  // answered at once, whatever follows
         } else if (arg == "-V" || arg == "--version") {
             line.version = true;
+            return line;
         } else if (arg == "--translate-clipboard") {
             line.translateClipboard = true;
         } else if (arg == "--translate-selection") {
             line.translateSelection = true;
-        } else if (line.error.empty()) {
+        } else if (const QtOption qt = ClassifyQtOption(arg); qt != QtOption::None) {
+            line.platformGiven = line.platformGiven || QtOptionName(arg) == "-platform";
+            if (qt == QtOption::WithValue) {
+                if (i + 1 == args.size()) {
+                    line.error = "option " + arg + " requires an argument";
+                    return line;
+                }
+                ++i;
+            }
+        } else {
             line.error = "unknown option " + arg;
+            return line;
         }
     }
-    if (line.error.empty() && (line.translateClipboard || line.translateSelection) &&
+    if ((line.translateClipboard || line.translateSelection) &&
         (line.translateClipboard == line.translateSelection || !line.files.empty())) {
         line.error = "--translate-clipboard and --translate-selection take no other arguments";
     }
@@ -93,8 +162,8 @@ void PrintHelp() {
         "Usage: %s [OPTION]... [FILE]\n"
         "A text editor that transliterates Russian Cyrillic text into Latin letters.\n"
         "\n"
-        "FILE is opened as the Open command does with the file type \"Текстовый файл\n"
-        "Windows\": UTF-8 when it is UTF-8, code page 1251 otherwise.\n"
+        "FILE is read as the Open command reads it with its first file type: as UTF-8\n"
+        "when it is UTF-8, as code page 1251 otherwise.\n"
         "\n"
         "Options:\n",
         kProgram);
@@ -113,45 +182,56 @@ void PrintHelp() {
         "The batch filter with the same tables is vedomix-translit(1).\n");
 }
 
+void PrintVersion() {
+    std::printf(
+        "%s (Vedomix Translator) %s\n"
+        "Copyright (C) 2024-2026 Vedomix Translator developers.\n"
+        "License: proprietary; all rights reserved. No permission to copy, modify or\n"
+        "redistribute this program is granted beyond what its authors give in writing.\n",
+        kProgram, VEDOMIX_VERSION);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    // --help and --version need no display: answer them before Qt starts.
-    // Qt's own options are removed by QApplication and parsed again below.
-    {
-        const CommandLine early = ParseCommandLine(Arguments(argc, argv));
-        if (early.help) {
-            PrintHelp();
-            return 0;
-        }
-        if (early.version) {
-            std::printf("%s (Vedomix Translator) %s\n", kProgram, VEDOMIX_VERSION);
-            return 0;
-        }
-        // The clipboard commands need no window and, in a Wayland session, no
-        // display connection at all: they make the application object they need.
-        if (early.translateClipboard || early.translateSelection) {
-            if (!early.error.empty()) {
-                std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kProgram,
-                             early.error.c_str(), kProgram);
-                return 2;
-            }
-            QApplication::setApplicationName(vedomix::kAppTitle);
-            return vedomix::RunClipboardCommand(early.translateClipboard
-                                                    ? vedomix::ClipboardSource::Clipboard
-                                                    : vedomix::ClipboardSource::Selection,
-                                                argc, argv);
-        }
-    }
-
-    QApplication app(argc, argv);
+    // The whole command line is read before Qt starts: a wrong option,
+    // --help and --version answer without a display. QApplication then takes
+    // its own options out of argv; the files are those read here.
     const CommandLine line = ParseCommandLine(Arguments(argc, argv));
     if (!line.error.empty()) {
         std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kProgram,
                      line.error.c_str(), kProgram);
         return 2;
     }
+    if (line.help) {
+        PrintHelp();
+        return 0;
+    }
+    if (line.version) {
+        PrintVersion();
+        return 0;
+    }
+    // The clipboard commands need no window and, in a Wayland session, no
+    // display connection at all: they make the application object they need.
+    if (line.translateClipboard || line.translateSelection) {
+        QApplication::setApplicationName(vedomix::kAppTitle);
+        return vedomix::RunClipboardCommand(line.translateClipboard
+                                                ? vedomix::ClipboardSource::Clipboard
+                                                : vedomix::ClipboardSource::Selection,
+                                            argc, argv);
+    }
 
+    // Without a display Qt would abort with a core dump; say it plainly.
+    if (!line.platformGiven && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
+        qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        std::fprintf(
+            stderr,
+            "%s: no display to show the window on (DISPLAY and WAYLAND_DISPLAY are unset)\n",
+            kProgram);
+        return 2;
+    }
+
+    QApplication app(argc, argv);
     QApplication::setApplicationName(vedomix::kAppTitle);
     // The desktop entry's name: how a Wayland desktop ties the window to it.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.example.vedomix"));

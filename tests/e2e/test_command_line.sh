@@ -2,22 +2,45 @@
 # and through the open dialog: UTF-8 with LF and code page 1251 with CR LF
 # show the right text and Save writes them back byte for byte; Save As with
 # the UTF-8 type. A file that cannot be read gives the usual message in the
-# started window; --help and --version answer without a display.
+# started window; the command line is checked without a display.
 set -u
 . "$(dirname "$0")/lib.sh"
 APP=$(realpath "$1")  # start_app changes the current directory
 
-# No X server needed for these.
-help=$(DISPLAY= "$APP" --help) || fail "--help: exit code $?"
+# No display for these: the command line is read before anything needs
+# one, and a wrong one is told as GNU programs do, with status 2.
+nodisplay() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$APP" "$@"; }
+help=$(nodisplay --help) || fail "--help: exit code $?"
 [[ "$help" == "Usage: vedomix "* ]] || fail "--help: $help"
-version=$(DISPLAY= "$APP" --version) || fail "--version: exit code $?"
-[ "$version" = "vedomix (Vedomix Translator) 1.44" ] || fail "--version: $version"
+version=$(nodisplay --version) || fail "--version: exit code $?"
+[ "$(head -2 <<< "$version")" = "$(printf 'vedomix (Vedomix Translator) 1.44\nCopyright (C) 2024-2026 Vedomix Translator developers.')" ] ||
+    fail "--version: $version"
+[[ "$(sed -n 3p <<< "$version")" == License:* ]] || fail "--version has no licence line: $version"
+# Arguments | the start of what standard error says. The values of Qt's own
+# options are no documents: "-style Fusion a.txt" names one file.
+while IFS='|' read -r args message; do
+    read -ra argv <<< "$args"
+    err=$(nodisplay "${argv[@]}" 2>&1 >/dev/null)
+    rc=$?
+    [ $rc = 2 ] && [[ "$err" == "vedomix: $message"* ]] || fail "'$args': exit code $rc, '$err'"
+done <<'CASES'
+--bogus|unknown option --bogus
+-x a.txt|unknown option -x
+-style Fusion --bogus|unknown option --bogus
+--platform=offscreen -nope|unknown option -nope
+--translate-clipboard --bogus|unknown option --bogus
+-style|option -style requires an argument
+a.txt b.txt|one file at a time
+--translate-clipboard a.txt|--translate-clipboard and --translate-selection take no other arguments
+|no display to show the window on
+-style Fusion a.txt|no display to show the window on
+CASES
+# --help and --version answer at once, whatever follows, as getopt's users do.
+nodisplay --help --bogus > /dev/null || fail "--help --bogus: exit code $?"
+nodisplay -style Fusion -V > /dev/null || fail "-style Fusion -V: exit code $?"
 
 start_xvfb
 start_wm
-err=$("$APP" --bogus 2>&1 >/dev/null)
-rc=$?
-[ $rc = 2 ] && [[ "$err" == *"unknown option --bogus"* ]] || fail "--bogus: exit code $rc, '$err'"
 docs=$E2E_TMP/docs
 mkdir -p "$docs"
 
