@@ -120,7 +120,14 @@ void PrintHelp() {
         kProgram, folders.c_str());
 }
 
-void PrintVersion() { std::printf("%s (Vedomix Translator) %s\n", kProgram, VEDOMIX_VERSION); }
+void PrintVersion() {
+    std::printf(
+        "%s (Vedomix Translator) %s\n"
+        "Copyright (C) 2024-2026 Vedomix Translator developers.\n"
+        "License: proprietary; all rights reserved. No permission to copy, modify or\n"
+        "redistribute this program is granted beyond what its authors give in writing.\n",
+        kProgram, VEDOMIX_VERSION);
+}
 
 // A UTF-8 locale (LANG=C.UTF-8, ru_RU.UTF-8, ...) means UTF-8 text; any other,
 // the C locale included, code page 1251 as the window's files.
