@@ -71,6 +71,11 @@ TfmAbout::TfmAbout(QWidget* parent) : QDialog(parent) {
     Edit1->setFont(link);
     Edit1->setCursorPosition(0);
 
+    if (kHomePage.isEmpty()) {
+        Label5->hide();
+        Edit1->hide();
+    }
+
     QWidget::setTabOrder(BitBtn1, Edit1);
     BitBtn1->setFocus();
 }

@@ -9,7 +9,13 @@ class QPushButton;
 
 namespace vedomix {
 
-inline const QString kHomePage = QStringLiteral("https://vedomix.example.org/");
+#ifndef VEDOMIX_HOMEPAGE
+#define VEDOMIX_HOMEPAGE ""
+#endif
+// The project's home page, given to the build (-DVEDOMIX_HOMEPAGE=...).
+// Empty while the project has none: the box then shows no address at all,
+// rather than one that leads nowhere.
+inline const QString kHomePage = QStringLiteral(VEDOMIX_HOMEPAGE);
 
 class TfmAbout : public QDialog {
     Q_OBJECT

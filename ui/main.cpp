@@ -22,6 +22,9 @@
 #ifndef VEDOMIX_VERSION
 #define VEDOMIX_VERSION "unknown"
 #endif
+#ifndef VEDOMIX_HOMEPAGE
+#define VEDOMIX_HOMEPAGE ""
+#endif
 
 namespace {
 
@@ -180,6 +183,9 @@ void PrintHelp() {
         "The standard Qt options (-platform, -display, -style, ...) are taken too.\n"
         "Settings: $XDG_CONFIG_HOME/vedomix/vedomix.cfg (~/.config/vedomix/vedomix.cfg).\n"
         "The batch filter with the same tables is vedomix-translit(1).\n");
+    if (constexpr std::string_view home = VEDOMIX_HOMEPAGE; !home.empty()) {
+        std::printf("Home page: <%s>\n", VEDOMIX_HOMEPAGE);
+    }
 }
 
 void PrintVersion() {
@@ -234,7 +240,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(vedomix::kAppTitle);
     // The desktop entry's name: how a Wayland desktop ties the window to it.
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.vedomix"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("vedomix"));
     vedomix::SetApplicationStyle();
     QApplication::setWindowIcon(vedomix::SvgIcon(QStringLiteral(":/icons/vedomix.svg")));
     // Hidden in the notification area the window is not "closed"; the program

@@ -100,7 +100,10 @@ void TfmMainPage::sbTaskBarClick() {
         platform::MessageBox(
             this,
             QStringLiteral("Фоновый режим недоступен: на рабочем столе нет области "
-                           "уведомлений, куда можно поместить значок программы."),
+                           "уведомлений, куда можно поместить значок программы.\n\n"
+                           "Буфер обмена можно переводить и без значка: назначьте в "
+                           "настройках клавиатуры рабочего стола сочетание клавиш команде "
+                           "«vedomix --translate-clipboard»."),
             kAppTitle, platform::MB_OK | platform::MB_ICONWARNING);
         return;
     }

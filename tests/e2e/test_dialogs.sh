@@ -85,15 +85,9 @@ got=$(translate "Жук")
 [ "$got" = "Juk" ] || fail "in-memory translation: got '$got'"
 [ "$(od -An -tx1 "$tempout")" = "$before" ] || fail "the in-memory method wrote the temporary file"
 
-# --- The About box: Tab to the address field, copy it, Enter closes.
+# --- The About box (this build has no home page, so it shows no address):
+# Enter closes it.
 open_dialog F1 "^О программе$" >/dev/null
-xdotool key Tab
-sleep 0.2
-xdotool key ctrl+a ctrl+c
-sleep 0.3
-got=$(clipboard_text)
-[ "$got" = "https://vedomix.example.org/" ] || fail "About address: got '$got'"
-xdotool key shift+Tab
 sleep 0.2
 xdotool key Return
 wait_for_no_window "^О программе$" || fail "the About box did not close on Enter"

@@ -39,15 +39,21 @@ for table in gost-7.79-b passport; do
 done
 if [ "$GUI" = 1 ]; then
     expect_file bin/vedomix executable
-    expect_file share/applications/org.example.vedomix.desktop
+    expect_file share/applications/vedomix.desktop
     expect_file share/icons/hicolor/scalable/apps/vedomix.svg
-    expect_file share/metainfo/org.example.vedomix.metainfo.xml
+    expect_file share/metainfo/vedomix.metainfo.xml
+    # PNG sizes for hosts without SVG, each the size its folder names.
+    for size in 16 22 24 32 48 64 128 256; do
+        png=share/icons/hicolor/${size}x$size/apps/vedomix.png
+        expect_file "$png"
+        [ "$(identify -format '%w %h %m' "$DEST/usr/$png" 2>/dev/null)" = "$size $size PNG" ] ||
+            fail "$png is not a $size-pixel PNG: $(identify "$DEST/usr/$png" 2>&1)"
+    done
 
-    desktop=$DEST/usr/share/applications/org.example.vedomix.desktop
+    desktop=$DEST/usr/share/applications/vedomix.desktop
     desktop-file-validate "$desktop" || fail "desktop-file-validate rejects the desktop entry"
     grep -qx 'Name=Vedomix Translator' "$desktop" || fail "desktop entry: Name"
     grep -qx 'Categories=Utility;TextEditor;' "$desktop" || fail "desktop entry: Categories"
-    grep -qx 'MimeType=text/plain;' "$desktop" || fail "desktop entry: MimeType"
     grep -qx 'Icon=vedomix' "$desktop" || fail "desktop entry: Icon"
     exec_line=$(sed -n '/^\[Desktop Entry\]/,/^\[/s/^Exec=//p' "$desktop")
     [ "$exec_line" = "vedomix %f" ] || fail "desktop entry: Exec=$exec_line does not take the file"
@@ -59,15 +65,69 @@ if [ "$GUI" = 1 ]; then
         grep -qx "Exec=vedomix --$action" "$desktop" || fail "desktop entry: no action for --$action"
     done
 
-    appstreamcli validate --no-net "$DEST/usr/share/metainfo/org.example.vedomix.metainfo.xml" ||
-        fail "appstreamcli rejects the metainfo file"
-    # The AppStream id is the desktop entry's name, and it lists screenshots.
-    grep -q '<id>org.example.vedomix</id>' "$DEST/usr/share/metainfo/org.example.vedomix.metainfo.xml" ||
-        fail "metainfo id is not the desktop entry's name"
-    grep -q '<screenshot type="default">' "$DEST/usr/share/metainfo/org.example.vedomix.metainfo.xml" ||
-        fail "metainfo lists no screenshots"
-    grep -q '<launchable type="desktop-id">org.example.vedomix.desktop</launchable>' \
-        "$DEST/usr/share/metainfo/org.example.vedomix.metainfo.xml" || fail "metainfo does not launch the desktop entry"
+    # Validation gives one warning only: the id is no reverse domain name,
+    # since the project has no domain of its own (see the README).
+    metainfo=$DEST/usr/share/metainfo/vedomix.metainfo.xml
+    appstreamcli validate --no-net --pedantic --no-color "$metainfo" > "$WORK/appstream.txt" 2>&1
+    messages=$(grep -E '^[EWIP]: ' "$WORK/appstream.txt")
+    [ "$messages" = "W: vedomix:3: cid-desktopapp-is-not-rdns vedomix" ] ||
+        fail "appstreamcli: $(cat "$WORK/appstream.txt")"
+    grep -q '<id>vedomix</id>' "$metainfo" || fail "metainfo id is not the desktop entry's name"
+    grep -q '<launchable type="desktop-id">vedomix.desktop</launchable>' "$metainfo" ||
+        fail "metainfo does not launch the desktop entry"
+fi
+
+# No address that leads nowhere, in anything installed or in the package:
+# a home page only when the build names one.
+if grep -rlaE 'example\.(org|com|net)|org\.example' "$DEST" > "$WORK/placeholders.txt"; then
+    fail "placeholder addresses in: $(cat "$WORK/placeholders.txt")"
+fi
+HOMEPAGE=$(sed -n 's/^VEDOMIX_HOMEPAGE:STRING=//p' "$BUILD/CMakeCache.txt")
+if [ -z "$HOMEPAGE" ] && [ "$GUI" = 1 ]; then
+    grep -q '<url' "$metainfo" && fail "metainfo names an address without a home page"
+    grep -qi 'home page' <<< "$(env -u DISPLAY "$DEST/usr/bin/vedomix" --help)" && fail "--help names a home page"
+fi
+# Both programs print the same copyright and licence after their version.
+for program in vedomix-translit $([ "$GUI" = 1 ] && echo vedomix); do
+    notice=$(env -u DISPLAY -u WAYLAND_DISPLAY "$DEST/usr/bin/$program" --version | tail -n +2)
+    [[ "$notice" == "Copyright (C) "*" Vedomix Translator developers."$'\n'"License: "* ]] ||
+        fail "$program --version: no copyright and licence: $notice"
+    [ -n "${first_notice+set}" ] || first_notice=$notice
+    [ "$notice" = "$first_notice" ] || fail "$program --version differs from vedomix-translit's"
+done
+
+# Installing the package must not take text files from the desktop's
+# editor: on an Xfce-like system (Mousepad's entry in the same folder, no
+# default of the desktop's own) GIO and xdg-mime keep Mousepad for
+# text/plain, and a user's choice of the program ("Open with") holds.
+if [ "$GUI" = 1 ] && command -v gio > /dev/null && command -v xdg-mime > /dev/null &&
+    command -v update-desktop-database > /dev/null; then
+    xfce=$WORK/xfce
+    mkdir -p "$xfce/bin" "$xfce/config" "$xfce/home" "$xfce/share/applications"
+    for program in mousepad vedomix; do
+        printf '#!/bin/sh\n' > "$xfce/bin/$program" && chmod +x "$xfce/bin/$program"
+    done
+    printf '%s\n' '[Desktop Entry]' 'Type=Application' 'Name=Mousepad' 'Exec=mousepad %U' \
+        'MimeType=text/plain;' 'Categories=Utility;TextEditor;' \
+        > "$xfce/share/applications/org.xfce.mousepad.desktop"
+    cp "$desktop" "$xfce/share/applications/"
+    update-desktop-database "$xfce/share/applications"
+    in_xfce() {
+        env PATH="$xfce/bin:$PATH" XDG_CURRENT_DESKTOP=XFCE XDG_CONFIG_HOME="$xfce/config" \
+            XDG_CONFIG_DIRS="$xfce/none" XDG_DATA_HOME="$xfce/home" XDG_DATA_DIRS="$xfce/share" "$@"
+    }
+    gio_default=$(in_xfce gio mime text/plain | sed -n 's/^Default application for .*: //p')
+    [ "$gio_default" = org.xfce.mousepad.desktop ] ||
+        fail "GIO's default for text/plain: '$gio_default': $(in_xfce gio mime text/plain)"
+    xdg_default=$(in_xfce xdg-mime query default text/plain)
+    [ "$xdg_default" = org.xfce.mousepad.desktop ] || fail "xdg-mime's default for text/plain: '$xdg_default'"
+    # "Open with": the dialogs list every application that takes a file; the
+    # user's choice of this one is written and then used by GIO and xdg-mime.
+    in_xfce gio mime text/plain vedomix.desktop > /dev/null || fail "gio cannot choose vedomix.desktop"
+    [ "$(in_xfce xdg-mime query default text/plain)" = vedomix.desktop ] ||
+        fail "the user's choice is not honoured: $(in_xfce xdg-mime query default text/plain)"
+    in_xfce gio mime text/plain | grep -q '^Default application for .*: vedomix.desktop$' ||
+        fail "GIO does not use the chosen program: $(in_xfce gio mime text/plain)"
 fi
 
 # The manual pages render, and the filter's page documents every option of
@@ -104,6 +164,48 @@ complete_words -t "" | grep -qx 'Default Assignment' || fail "completion: no bui
 complete_words -t g | grep -qx 'gost-7.79-b' || fail "completion: no gost-7.79-b: $(complete_words -t g)"
 [ "$(complete_words lett)" = "letter.txt" ] || fail "completion of a file: $(complete_words lett)"
 
+# Every completion (bash, zsh, fish) offers exactly the long options that
+# the program's --help lists.
+for program in vedomix-translit $([ "$GUI" = 1 ] && echo vedomix); do
+    real=$(env -u DISPLAY -u WAYLAND_DISPLAY "$DEST/usr/bin/$program" --help |
+        grep -oE -- '(^|[ ,])--[a-z0-9-]+' | grep -oE -- '--[a-z0-9-]+' | sort -u)
+    for file in bash-completion/completions/$program zsh/vendor-completions/_$program \
+        fish/vendor_completions.d/$program.fish; do
+        expect_file "share/$file"
+        [ -f "$DEST/usr/share/$file" ] || continue
+        if [[ $file == fish/* ]]; then
+            offered=$(grep '^complete ' "$DEST/usr/share/$file" | grep -oE -- ' -l [a-z0-9-]+' |
+                sed 's/ -l /--/' | sort -u)
+        else
+            offered=$(grep -v '^ *#' "$DEST/usr/share/$file" |
+                grep -oE -- '(^|[^a-z-])--[a-z0-9-]*[a-z0-9]' | grep -oE -- '--[a-z0-9-]+' | sort -u)
+        fi
+        [ "$offered" = "$real" ] ||
+            fail "$file offers other options than --help lists: $(diff <(echo "$real") <(echo "$offered") | grep '^[<>]' | tr '\n' ' ')"
+    done
+    if command -v zsh > /dev/null; then
+        zsh -n "$DEST/usr/share/zsh/vendor-completions/_$program" || fail "_$program: zsh syntax"
+    fi
+    if command -v fish > /dev/null; then
+        fish --no-execute "$DEST/usr/share/fish/vendor_completions.d/$program.fish" ||
+            fail "$program.fish: fish syntax"
+    fi
+done
+if [ "$GUI" = 1 ]; then
+    got=$(cd "$WORK/complete" && bash --norc --noprofile -c '
+        . "$0" || exit 1
+        COMP_WORDS=(vedomix "$1"); COMP_CWORD=1; COMPREPLY=()
+        _vedomix; printf "%s\n" "${COMPREPLY[@]}"' \
+        "$DEST/usr/share/bash-completion/completions/vedomix" --translate-s)
+    [ "$got" = "--translate-selection" ] || fail "vedomix completion of --translate-s: $got"
+    got=$(cd "$WORK/complete" && bash --norc --noprofile -c '
+        . "$0" || exit 1
+        COMP_WORDS=(vedomix "$1"); COMP_CWORD=1; COMPREPLY=()
+        _vedomix; printf "%s\n" "${COMPREPLY[@]}"' \
+        "$DEST/usr/share/bash-completion/completions/vedomix" lett)
+    [ "$got" = "letter.txt" ] || fail "vedomix completion of a file: $got"
+fi
+
 # The installed filter runs on the installed tables.
 printf '\xd9\xf3\xea\xe0\n' > "$WORK/pike"   # "Щука" in code page 1251
 for table in gost-7.79-b passport; do
@@ -130,14 +232,17 @@ if command -v dpkg-deb > /dev/null && command -v dpkg-shlibdeps > /dev/null; the
         grep -qx 'Package: vedomix' <<< "$info" || fail "package name"
         grep -qx 'Version: 1.44' <<< "$info" || fail "package version: $(grep Version <<< "$info")"
         grep -qx 'Section: editors' <<< "$info" || fail "package section"
-        grep -qx 'Maintainer: Vedomix Translator developers <dev@vedomix.example.org>' <<< "$info" ||
-            fail "package maintainer"
+        # The maintainer is whoever built the package.
+        maintainer=$(sed -n 's/^VEDOMIX_MAINTAINER:STRING=//p' "$BUILD/CMakeCache.txt")
+        grep -qxF "Maintainer: $maintainer" <<< "$info" || fail "package maintainer: $(grep Maintainer <<< "$info")"
+        grep -q '^Homepage:' <<< "$info" && [ -z "$HOMEPAGE" ] && fail "package names a home page"
         depends=$(sed -n 's/^Depends: //p' <<< "$info")
         grep -q 'libc6' <<< "$depends" || fail "computed dependencies missing: '$depends'"
         if [ "$GUI" = 1 ]; then
             for lib in libqt6widgets6 libqt6svg6 qt6-translations-l10n libcups2; do
                 grep -q "$lib" <<< "$depends" || fail "package does not depend on $lib: '$depends'"
             done
+            grep -qx 'Recommends: wl-clipboard' <<< "$info" || fail "package does not recommend wl-clipboard"
         fi
         contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
         for path in ./usr/bin/vedomix-translit ./usr/share/vedomix/tables/passport.vtb \
@@ -146,7 +251,9 @@ if command -v dpkg-deb > /dev/null && command -v dpkg-shlibdeps > /dev/null; the
         done
         for path in ./usr/share/doc/vedomix/copyright ./usr/share/doc/vedomix/changelog.gz \
             ./usr/share/man/man1/vedomix-translit.1.gz \
-            ./usr/share/bash-completion/completions/vedomix-translit; do
+            ./usr/share/bash-completion/completions/vedomix-translit \
+            ./usr/share/zsh/vendor-completions/_vedomix-translit \
+            ./usr/share/fish/vendor_completions.d/vedomix-translit.fish; do
             grep -qx "$path" <<< "$contents" || fail "package lacks $path"
         done
         # Built with the distribution's hardening: full RELRO with immediate
@@ -165,12 +272,21 @@ if command -v dpkg-deb > /dev/null && command -v dpkg-shlibdeps > /dev/null; the
             fail "copyright is not in the machine-readable format"
         if command -v lintian > /dev/null; then
             lintian --no-tag-display-limit "$deb" > "$WORK/lintian.txt" 2>&1
-            grep -E '^E: ' "$WORK/lintian.txt" && fail "lintian reports errors"
+            # The maintainer is the builder: where the build ran as root on a
+            # host without a domain, lintian says so of the build machine,
+            # not of the package.
+            grep -E '^E: ' "$WORK/lintian.txt" |
+                grep -vE ' (root-in-contact|bogus-mail-host|bogus-mail-host-in-debian-changelog) ' &&
+                fail "lintian reports errors"
         fi
         if [ "$GUI" = 1 ]; then
-            for path in ./usr/bin/vedomix ./usr/share/applications/org.example.vedomix.desktop \
+            for path in ./usr/bin/vedomix ./usr/share/applications/vedomix.desktop \
                 ./usr/share/icons/hicolor/scalable/apps/vedomix.svg \
-                ./usr/share/metainfo/org.example.vedomix.metainfo.xml; do
+                ./usr/share/icons/hicolor/256x256/apps/vedomix.png \
+                ./usr/share/metainfo/vedomix.metainfo.xml \
+                ./usr/share/bash-completion/completions/vedomix \
+                ./usr/share/zsh/vendor-completions/_vedomix \
+                ./usr/share/fish/vendor_completions.d/vedomix.fish; do
                 grep -qx "$path" <<< "$contents" || fail "package lacks $path"
             done
         fi

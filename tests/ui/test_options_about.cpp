@@ -221,20 +221,28 @@ void TestOptionsAbout::aboutBox() {
         QCOMPARE(box->Label2->text(), QStringLiteral("© Vedomix Translator developers"));
         QCOMPARE(box->Label3->text(), QString());
         QCOMPARE(box->Label4->text(), QString());
-        QCOMPARE(box->Label5->text(), QStringLiteral("Официально распространяется на странице:"));
-        QCOMPARE(box->Edit1->text(), QStringLiteral("https://vedomix.example.org/"));
-        QVERIFY(box->Edit1->isReadOnly());
         QCOMPARE(box->BitBtn1->text(), QStringLiteral("OK"));
         QVERIFY(box->BitBtn1->icon().isNull());
-        // Tab order: OK, then the address; the address can be selected, not changed.
         QTRY_COMPARE(QApplication::focusWidget(), box->BitBtn1);
-        QTest::keyClick(box->BitBtn1, Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), box->Edit1);
-        QTest::keyClicks(box->Edit1, "xyz");
-        QTest::keyClick(box->Edit1, Qt::Key_Backspace);
-        QCOMPARE(box->Edit1->text(), QStringLiteral("https://vedomix.example.org/"));
-        box->Edit1->selectAll();
-        QCOMPARE(box->Edit1->selectedText(), QStringLiteral("https://vedomix.example.org/"));
+        if (kHomePage.isEmpty()) {
+            // A build without a home page shows no address and no line
+            // announcing one.
+            QVERIFY(!box->Label5->isVisible());
+            QVERIFY(!box->Edit1->isVisible());
+        } else {
+            QCOMPARE(box->Label5->text(),
+                     QStringLiteral("Официально распространяется на странице:"));
+            QCOMPARE(box->Edit1->text(), kHomePage);
+            QVERIFY(box->Edit1->isReadOnly());
+            // Tab order: OK, then the address; the address can be selected, not changed.
+            QTest::keyClick(box->BitBtn1, Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), box->Edit1);
+            QTest::keyClicks(box->Edit1, "xyz");
+            QTest::keyClick(box->Edit1, Qt::Key_Backspace);
+            QCOMPARE(box->Edit1->text(), kHomePage);
+            box->Edit1->selectAll();
+            QCOMPARE(box->Edit1->selectedText(), kHomePage);
+        }
         QTest::mouseClick(box->BitBtn1, Qt::LeftButton);
     }));
     QCOMPARE(TrayToggle, toggle);

@@ -605,6 +605,7 @@ void TestTray::noNotificationAreaKeepsTheWindowAndSaysWhy() {
     page->sbTaskBar->click();
     QCOMPARE(caption, kAppTitle);
     QVERIFY(text.contains(QStringLiteral("нет области уведомлений")));
+    QVERIFY(text.contains(QStringLiteral("vedomix --translate-clipboard")));
     QVERIFY(page->isVisible());
     QCOMPARE(StateOf(page.get()), kEditing);
     QCOMPARE(page->EditorText(), QStringLiteral("несохранённый"));
