@@ -55,7 +55,7 @@ constexpr OptionHelp kOptionHelp[] = {
 };
 
 // Qt's own options, which QApplication takes out of argv: those that take
-// a value (as the next argument, or after "=") and those that stand alone.
+// a value (as the next argument) and those that stand alone.
 // Qt accepts each with one dash or two.
 constexpr std::string_view kQtOptionsWithValue[] = {
     "-platform",
@@ -75,6 +75,9 @@ constexpr std::string_view kQtOptionsWithValue[] = {
     "-stylesheet",
     "-qmljsdebugger",
 };
+// Those of them that also take "-style=Fusion".
+constexpr std::string_view kQtOptionsWithAttachedValue[] = {"-style", "-stylesheet",
+                                                            "-qmljsdebugger"};
 constexpr std::string_view kQtOptionsAlone[] = {
     "-reverse", "-widgetcount", "-nograb", "-dograb", "-sync", "-testability",
 };
@@ -94,9 +97,17 @@ QtOption ClassifyQtOption(std::string_view arg) {
         arg.remove_prefix(1);
     }
     const std::string_view name = QtOptionName(arg);
-    for (const std::string_view option : kQtOptionsWithValue) {
-        if (name == option) {
-            return name.size() == arg.size() ? QtOption::WithValue : QtOption::WithValueAttached;
+    if (name.size() == arg.size()) {
+        for (const std::string_view option : kQtOptionsWithValue) {
+            if (name == option) {
+                return QtOption::WithValue;
+            }
+        }
+    } else {
+        for (const std::string_view option : kQtOptionsWithAttachedValue) {
+            if (name == option) {
+                return QtOption::WithValueAttached;
+            }
         }
     }
     for (const std::string_view option : kQtOptionsAlone) {

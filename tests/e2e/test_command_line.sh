@@ -27,7 +27,8 @@ done <<'CASES'
 --bogus|unknown option --bogus
 -x a.txt|unknown option -x
 -style Fusion --bogus|unknown option --bogus
---platform=offscreen -nope|unknown option -nope
+--platform offscreen -nope|unknown option -nope
+--style=Fusion -platform=offscreen|unknown option -platform=offscreen
 --translate-clipboard --bogus|unknown option --bogus
 -style|option -style requires an argument
 a.txt b.txt|one file at a time
