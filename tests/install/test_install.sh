@@ -191,6 +191,18 @@ for program in vedomix-translit $([ "$GUI" = 1 ] && echo vedomix); do
             fail "$program.fish: fish syntax"
     fi
 done
+# fish, run: an option's completion, and the filter's table names (from the
+# installed filter's --list).
+if command -v fish > /dev/null; then
+    fish_complete() {  # FILE LINE
+        PATH=$DEST/usr/bin:$PATH XDG_DATA_HOME=$WORK/data XDG_DATA_DIRS=$DEST/usr/share \
+            fish --no-config -c 'source $argv[1]; complete -C $argv[2]' "$1" "$2" | cut -f1
+    }
+    fish_complete "$DEST/usr/share/fish/vendor_completions.d/vedomix-translit.fish" \
+        'vedomix-translit --table ' | grep -qx 'Default Assignment' || fail "fish: no table names"
+    [ "$(fish_complete "$DEST/usr/share/fish/vendor_completions.d/vedomix-translit.fish" \
+        'vedomix-translit --from-')" = "--from-utf8" ] || fail "fish: --from- does not complete"
+fi
 if [ "$GUI" = 1 ]; then
     got=$(cd "$WORK/complete" && bash --norc --noprofile -c '
         . "$0" || exit 1
