@@ -30,6 +30,7 @@
 #include "core/tablefile.h"
 #include "core/textfile.h"
 #include "core/translit.h"
+#include "core/translit_cut.h"
 #include "core/translit_utf8.h"
 
 #ifndef VEDOMIX_VERSION
@@ -475,6 +476,10 @@ public:
         const bool clean = !WritesUncoveredLetters(table);
         if (rule_ != nullptr) {
             systemSlices_.emplace(*rule_);
+            cuts_.emplace(options_.fromUtf8    ? PieceBytes::Utf8
+                          : options_.fromCp866 ? PieceBytes::Cp866
+                                               : PieceBytes::Cp1251,
+                          options_.reverse);
         } else if (!options_.fromUtf8 && !options_.fromCp866 && !options_.toUtf8) {
             bytes_.emplace(table, clean);
         } else if (options_.fromUtf8 && options_.toUtf8) {
@@ -560,19 +565,19 @@ private:
     }
 
     // A system reads words and their neighbours, so each piece ends where no
-    // word does: after a space, a line end or a sign (after white space only
-    // on the way back, where signs belong to words).
+    // word does (see PieceCuts); what follows the last such place waits in
+    // the buffer for the next read. A word longer than a chunk, which no
+    // text has, is cut where a character ends.
     void RunRule(Input& in) {
-        std::size_t kept = 0;
+        std::size_t kept = 0;  // at most kChunk: the buffer holds it and one read
         for (;;) {
             const std::size_t got = in.Read(in_.get() + kept, kChunk);
             const std::size_t have = kept + got;
             const bool atEnd = got == 0;
             std::size_t use = have;
             if (!atEnd) {
-                use = options_.reverse ? WhiteSpaceCut(in_.get(), have) : SafeCut(in_.get(), have);
-                if (use == 0 && have >= kChunk) {
-                    // One word longer than a chunk: cut it where a character ends.
+                use = cuts_->Last(in_.get(), have);
+                if (have - use > kChunk) {
                     use = options_.fromUtf8 ? CompleteUtf8Prefix(in_.get(), have) : have;
                 }
             }
@@ -587,16 +592,6 @@ private:
                 return;
             }
         }
-    }
-
-    static std::size_t WhiteSpaceCut(const unsigned char* data, std::size_t n) {
-        for (std::size_t i = n; i > 0; --i) {
-            const unsigned char c = data[i - 1];
-            if (c == ' ' || c == '\n' || c == '\t' || c == '\r') {
-                return i;
-            }
-        }
-        return 0;
     }
 
     void ConvertRule(const unsigned char* data, std::size_t n) {
@@ -665,8 +660,11 @@ private:
     std::vector<unsigned char> ruleOut_;
     unsigned long long leftOver_ = 0;
     std::size_t invalid_ = 0;
-    // Room for a chunk plus up to three bytes held back from the last one.
-    std::unique_ptr<unsigned char[]> in_{new unsigned char[kChunk + 4]};
+    // Room for a chunk after what was held back from the reads before it: up
+    // to three bytes of a sequence, or a system's unfinished word of up to a
+    // chunk.
+    std::unique_ptr<unsigned char[]> in_{new unsigned char[2 * kChunk]};
+    std::optional<PieceCuts> cuts_;
     std::unique_ptr<BlockTranslator> blocks_;
     std::string encoded_;
     unsigned long long substituted_ = 0;
