@@ -144,6 +144,64 @@ for system in gost-779 gost-779-alt; do
         cmp -s words.back words.utf8 || fail "$system: the way back does not give the text"
 done
 
+# --- Systems over many chunks: where a piece ends changes nothing ------------
+# Each input repeats one unit past several chunks of the filter (256 KiB), so
+# its translation is the unit's translation repeated; the unit is translated
+# alone, small enough for one piece. A unit of words joined by no-break spaces
+# leaves no ASCII place to cut; one of long words keeps many bytes of a word
+# from one read to the next.
+# chunks NAME UNIT-FILE COUNT EXPECTED-RC -- ARGS: the file itself, the file
+# through a pipe in reads of 50000 bytes, and standard input from the file
+# must each give the unit's translation COUNT times.
+repeat() { perl -e 'local $/; binmode STDIN; binmode STDOUT; print scalar(<STDIN>) x $ARGV[0]' "$1"; }
+chunks() {
+    local name=$1 unit=$2 count=$3 rc=$4
+    shift 5
+    "$FILTER" "$@" "$unit" > chunk.unit 2> /dev/null
+    repeat "$count" < "$unit" > chunk.in
+    repeat "$count" < chunk.unit > chunk.expected
+    local how got
+    for how in file pipe redirect; do
+        case $how in
+            file) "$FILTER" "$@" chunk.in > chunk.out 2> chunk.err ;;
+            pipe) dd if=chunk.in bs=50000 status=none | "$FILTER" "$@" > chunk.out 2> chunk.err ;;
+            redirect) "$FILTER" "$@" < chunk.in > chunk.out 2> chunk.err ;;
+        esac
+        got=$?
+        [ $got = "$rc" ] && cmp -s chunk.out chunk.expected ||
+            fail "$name ($how): exit $got, $(cmp chunk.out chunk.expected 2>&1 | head -1) $(head -c 300 chunk.err)"
+    done
+}
+cp1251 'Щукаааааааааа Цирковоеееее, ' > long.cp1251
+printf 'ЩУКА\xc2\xa0ЦИРК\xc2\xa0Щука\xc2\xa0ёж\xc2\xa0' > nbsp.utf8
+cp1251 'ЩУКА\xc2\xa0ЦИРК\xc2\xa0Щука\xc2\xa0ёж\xc2\xa0' > nbsp.cp1251
+printf 'Ulya Shchuka, Yozh i Tcirk. ' > latin.utf8
+chunks "system, 1251 file"        long.cp1251 40000 0 -- -t icao-doc-9303 --to-utf8
+chunks "--caps, 1251 both ways"   long.cp1251 40000 0 -- --caps --from=cp1251 --to=cp1251
+chunks "system, no-break spaces"  nbsp.utf8   30000 0 -- -t bgn-pcgn --from-utf8 --to-utf8
+chunks "exact, no-break spaces"   nbsp.utf8   30000 0 -- -t gost-779-alt --from-utf8 --to-utf8
+chunks "1251, no-break spaces"    nbsp.cp1251 50000 0 -- -t gost-779-alt --to-utf8
+chunks "reverse on a file"        latin.utf8  30000 0 -- --reverse -t gost-779 --from-utf8 --to-utf8
+# The last word of a file, with no line end after it, across the end of the
+# first slice: the end of the input ends the word.
+for word in 'ЩУКАЩУКАщ' 'Отсюда'; do
+    for system in gost-779-alt gost-779; do
+        printf '%s' "$word" > tail.word
+        "$FILTER" -t $system --from-utf8 --to-utf8 tail.word > tail.expected.word
+        { head -c $((262144 - 4)) /dev/zero | tr '\0' ' '; cat tail.word; } > tail.in
+        { head -c $((262144 - 4)) /dev/zero | tr '\0' ' '; cat tail.expected.word; } > tail.expected
+        for how in file pipe; do
+            if [ $how = file ]; then
+                "$FILTER" -t $system --from-utf8 --to-utf8 tail.in > tail.out
+            else
+                cat tail.in | "$FILTER" -t $system --from-utf8 --to-utf8 > tail.out
+            fi
+            cmp -s tail.out tail.expected ||
+                fail "$system: the last word '$word' across a slice ($how): $(tail -c 40 tail.out)"
+        done
+    done
+done
+
 # --- The locale decides the encoding; --encoding, --from and --to ----------------
 printf 'Щука и ёж\n' > fish.utf8
 printf 'Schuka i yoj\n' > fish.latin
@@ -164,6 +222,24 @@ LANG=C.UTF-8 run_case "--from=cp1251 alone"        0 fish.cp1251 fish.latin   ""
 LANG=C.UTF-8 run_case "--from-utf8 kept"           0 fish.utf8   fish.latin   "" -- --from-utf8 --to=cp1251
 LANG=C       run_case "--to=cp866 refused"         2 fish.cp1251 empty        "866 can only be read" -- --to=cp866
 LANG=C       run_case "unknown encoding"           2 fish.cp1251 empty        "unknown encoding 'latin1'" -- --encoding=latin1
+
+# Malformed UTF-8 counts alike on every path: one U+FFFD for each maximal
+# subpart (E0 80 80 is three), a warning with the count, exit 1.
+printf 'a\xe0\x80\x80b\n' > overlong.utf8
+for args in "" "--to=cp1251" "--caps" "-t gost-779" "-t gost-779-alt" "-t icao-doc-9303" \
+    "--reverse -t gost-779" "--from=utf-8 --to=utf-8 -t ala-lc"; do
+    for how in file pipe; do
+        # shellcheck disable=SC2086
+        if [ $how = file ]; then
+            LANG=C.UTF-8 "$FILTER" $args overlong.utf8 > got 2> err.txt
+        else
+            cat overlong.utf8 | LANG=C.UTF-8 "$FILTER" $args > got 2> err.txt
+        fi
+        rc=$?
+        [ $rc = 1 ] && grep -q "3 invalid UTF-8" err.txt ||
+            fail "malformed UTF-8 with '$args' ($how): exit $rc, $(cat err.txt)"
+    done
+done
 
 # Files in order, "-" for standard input, "--" before a name like an option.
 cat russian.default beetle.default russian.default > order.expected
