@@ -2,6 +2,7 @@
 // from files or standard input and writes its transliteration, using the same
 // tables and the same per-byte rule as the window.
 #include <fcntl.h>
+#include <pthread.h>
 #include <langinfo.h>
 #include <sched.h>
 #include <signal.h>
@@ -320,6 +321,10 @@ void PrintList() {
 
 // --- Output -------------------------------------------------------------------
 
+// The signals that end the run and remove the temporary file first.
+constexpr int kRemovalSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,
+                                   SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE};
+
 // The temporary file beside OUT, removed on an interrupt as well.
 volatile sig_atomic_t gHaveTemp = 0;
 char gTempPath[4096];
@@ -377,8 +382,19 @@ public:
         if (toStdout_) {
             return;
         }
+        // The temporary file is tracked until its rename is done: a signal
+        // meanwhile waits, and then finds nothing left to remove.
+        sigset_t removal;
+        sigset_t before;
+        sigemptyset(&removal);
+        for (const int signal : kRemovalSignals) {
+            sigaddset(&removal, signal);
+        }
+        ::pthread_sigmask(SIG_BLOCK, &removal, &before);
+        const int error = file_.Commit();
         gHaveTemp = 0;
-        if (const int error = file_.Commit(); error != 0) {
+        ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        if (error != 0) {
             throw Failure{SystemError("cannot write", path_, error)};
         }
     }
@@ -718,7 +734,7 @@ int Run(int argc, char** argv) {
     struct sigaction removal {};
     removal.sa_handler = RemoveTempOnSignal;
     sigemptyset(&removal.sa_mask);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE}) {
+    for (const int signal : kRemovalSignals) {
         ::sigaction(signal, &removal, nullptr);
     }
     Output out(options.output);

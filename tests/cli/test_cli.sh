@@ -369,6 +369,24 @@ for sig in INT TERM HUP QUIT USR1; do
     left=$(ls -A | grep '^\.signalled\.')
     [ -z "$left" ] && [ ! -e signalled ] || fail "SIG$sig: left $left"
 done
+# A signal near the end of a run: the rename and the end of the tracking
+# are one step, so no moment leaves the temporary file behind.
+perl -e 'print "\xd9\xf3\xea\xe0 \xd6\xe8\xf0\xea\n" x 2000000' > ending.in
+printf 'old\n' > ending
+start=$(date +%s%N)
+"$FILTER" -o ending ending.in || fail "-o a large file: exit $?"
+took=$(( ($(date +%s%N) - start) / 1000 ))   # microseconds
+for i in $(seq 0 29); do
+    printf 'old\n' > ending
+    "$FILTER" -o ending ending.in 2> /dev/null &
+    filter=$!
+    sleep "$(printf '0.%06d' $(( took * (70 + i) / 100 )))"
+    kill -TERM "$filter" 2> /dev/null
+    wait "$filter" 2> /dev/null
+    left=$(ls -A | grep '^\.ending\.')
+    [ -z "$left" ] || { fail "SIGTERM at $((70 + i)) % of a run: left $left"; rm -f .ending.*; }
+done
+rm -f ending ending.in
 [ -z "$(ls -A | grep -v -x -e pipe -e got -e err.txt -e huge.vtb -e zero -e full -e null \
     -e appended -e limited -e longer)" ] || fail "left in the folder: $(ls -A)"
 cd .. || exit 1
