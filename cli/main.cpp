@@ -2,8 +2,8 @@
 // from files or standard input and writes its transliteration, using the same
 // tables and the same per-byte rule as the window.
 #include <fcntl.h>
-#include <pthread.h>
 #include <langinfo.h>
+#include <pthread.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -81,8 +81,12 @@ void PrintHelp() {
         "                     default), \"Pycckue bykBbI\", the path of a table file\n"
         "                     (*.vtb), the name of a transliteration system (see\n"
         "                     --list), or the NAME of NAME.vtb in the table folders\n"
-        "                     below. As in the window, a table file starts from\n"
-        "                     empty entries: letters the file does not reach are\n"
+        "                     below. A name without \"/\" is a system or such a\n"
+        "                     table first, and a file of the current folder only\n"
+        "                     after them and when it is your own (./NAME reads\n"
+        "                     another user's).\n"
+        "                     As in the window, a table file starts from empty\n"
+        "                     entries: letters the file does not reach are\n"
         "                     removed from the text.\n"
         "      --list         list every system and table with what it is, and which\n"
         "                     systems reverse exactly, then exit\n"
@@ -248,21 +252,27 @@ bool ParseArguments(int argc, char** argv, Options& options) {
     return true;
 }
 
-// The table, or the system, that -t names.
+// The table, or the system, that -t names. A name without a "/" is a
+// system or a table of the table folders first, and a file in the current
+// folder only after them and only when it is the user's own: in a shared
+// folder such as /tmp, anyone may have left a file of that name. "./NAME"
+// reads the file whoever owns it.
 const SystemData* LoadTable(const std::string& requested, AssignmentTable& table) {
     if (const AssignmentTable* builtIn = BuiltInTable(requested)) {
         CopyTable(table, *builtIn);
         return nullptr;
     }
-    // A file of that name here comes first, then a system, then a bare name
-    // in the table folders.
     std::string name = requested;
-    if (!RegularFileExists(name)) {
+    if (name.find('/') == std::string::npos) {
         if (const SystemData* system = FindSystem(name)) {
             return system;
         }
         if (std::optional<std::string> found = FindTableFile(name)) {
             name = std::move(*found);
+        } else if (struct stat st{}; ::stat(name.c_str(), &st) == 0 && st.st_uid != ::getuid()) {
+            throw Failure{"cannot read table file " + Quoted(name) +
+                          ": it belongs to another user; give it as " + Quoted("./" + name) +
+                          " to read it"};
         }
     }
     table = AssignmentTable{};  // the window's table starts empty, so this one does too
@@ -277,13 +287,15 @@ const SystemData* LoadTable(const std::string& requested, AssignmentTable& table
     return nullptr;
 }
 
-// The first comment line of a table file, without its ";".
+// The first comment line of a table file, without its ";". Only the start
+// of the file is read (bash completion runs --list on every Tab), and a file
+// that cannot be a table file has no title.
 std::string TableFileTitle(const std::string& path) {
     std::string title;
     try {
-        const std::string bytes = ReadFile(path);
-        if (!bytes.empty() && bytes[0] == ';') {
-            title = bytes.substr(1, bytes.find_first_of("\r\n") - 1);
+        const std::string start = ReadFileStart(path, 512, kMaxTableFileSize);
+        if (!start.empty() && start[0] == ';') {
+            title = start.substr(1, start.find_first_of("\r\n") - 1);
         }
     } catch (const std::exception&) {
         return {};
@@ -466,6 +478,12 @@ private:
     std::string path_;
     int fd_ = -1;
 };
+
+// Whether the descriptor is the file that `st` describes.
+bool SameFile(const struct stat& st, int fd) {
+    struct stat other {};
+    return ::fstat(fd, &other) == 0 && other.st_dev == st.st_dev && other.st_ino == st.st_ino;
+}
 
 // --- The conversions ------------------------------------------------------------
 
@@ -718,9 +736,23 @@ int Run(int argc, char** argv) {
     // a FIFO whose writer has finished would wait forever and its data would
     // be lost. Regular files are opened again when their turn comes, so that
     // any number of them can be given.
+    //
+    // A regular file that standard output appends to or overwrites is no
+    // input: the filter would read its own output until the disk is full.
+    // (OUT of -o is a new file renamed over at the end, so it may be an input.)
+    struct stat written {};
+    const bool toStdout =
+        options.output.empty() || options.output == "-" ||
+        (::stat(options.output.c_str(), &written) == 0 && SameFile(written, STDOUT_FILENO));
+    const bool checkWritten =
+        toStdout && ::fstat(STDOUT_FILENO, &written) == 0 && S_ISREG(written.st_mode);
     std::vector<std::unique_ptr<Input>> inputs;
     for (const std::string& file : options.files) {
         auto input = std::make_unique<Input>(file);
+        if (checkWritten && SameFile(written, input->fd())) {
+            throw Failure{Quoted(file == "-" ? std::string("standard input") : file) +
+                          ": the input is the output file"};
+        }
         if (input->IsRegularFile()) {
             input.reset();
         }

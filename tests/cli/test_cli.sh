@@ -202,6 +202,46 @@ for word in 'ЩУКАЩУКАщ' 'Отсюда'; do
     done
 done
 
+# --list reads only the start of a table file: a huge one (sparse here) costs
+# neither time nor memory, and gives no title.
+mkdir -p data2/vedomix/tables
+truncate -s 300M data2/vedomix/tables/huge.vtb
+cp short.vtb data2/vedomix/tables/small.vtb
+XDG_DATA_HOME=$WORK/data2 timeout 20 /usr/bin/time -f '%M' -o list.rss "$FILTER" --list > list2.txt 2>&1 ||
+    fail "--list with a huge table file: exit $?"
+[ "$(tail -1 list.rss)" -lt 20480 ] || fail "--list read a huge table file: $(tail -1 list.rss) KB"
+grep -Eq '^  small +- +.*small\.vtb: three entries' list2.txt && grep -Eq '^  huge +- +[^:]*huge\.vtb$' list2.txt ||
+    fail "--list with a huge table file: $(grep -E 'huge|small' list2.txt)"
+rm -rf data2
+
+# A name without "/" is a system or a table of the table folders first; a
+# file of that name in the current folder counts after them, and only when
+# it is the user's own ("./NAME" reads it whoever owns it).
+printf 'Щука\n' > pike.utf8
+printf 'Shchuka\n' > pike.icao
+cp short.input ./icao-doc-9303
+LANG=C.UTF-8 run_case "a system before a file" 0 pike.utf8 pike.icao "" -- -t icao-doc-9303
+rm icao-doc-9303
+if [ "$(id -u)" = 0 ] && id nobody > /dev/null 2>&1; then
+    mkdir shared && chmod 1777 shared && cd shared || exit 1
+    cp ../short.vtb planted && chown nobody planted
+    run_case "another user's file"  2 ../short.input ../empty "'planted': it belongs to another user.*'\./planted'" -- -t planted
+    run_case "another user's ./file" 0 ../short.input ../short.expected "" -- -t ./planted
+    cd .. && rm -r shared
+fi
+
+# An input that is the file standard output goes to: refused before anything
+# is written (the file-size limit only bounds a filter that would not stop).
+printf 'Жук\n' > grow
+(ulimit -f 2048; timeout 10 "$FILTER" --from-utf8 grow >> grow 2> err.txt; echo $? > grow.rc)
+[ "$(cat grow.rc)" = 2 ] && grep -q "'grow': the input is the output file" err.txt && [ "$(cat grow)" = Жук ] ||
+    fail "input that is the output: exit $(cat grow.rc), $(head -c 200 err.txt), $(stat -c %s grow) bytes"
+(ulimit -f 2048; timeout 10 "$FILTER" --from-utf8 - < grow >> grow 2> err.txt; echo $? > grow.rc)
+[ "$(cat grow.rc)" = 2 ] && grep -q "standard input.*the input is the output file" err.txt ||
+    fail "standard input that is the output: exit $(cat grow.rc), $(head -c 200 err.txt)"
+"$FILTER" --from-utf8 -o grow grow && [ "$(cat grow)" = Juk ] || fail "-o onto its own input, UTF-8"
+rm -f grow grow.rc
+
 # --- The locale decides the encoding; --encoding, --from and --to ----------------
 printf 'Щука и ёж\n' > fish.utf8
 printf 'Schuka i yoj\n' > fish.latin
