@@ -135,6 +135,12 @@ bool LocaleIsUtf8() {
     return codeset == "UTF-8" || codeset == "utf8";
 }
 
+// The locale's encoding by its usual name.
+std::string LocaleCodeset() {
+    const std::string codeset = nl_langinfo(CODESET);
+    return codeset == "ANSI_X3.4-1968" ? "ASCII" : codeset;
+}
+
 enum class Charset { Utf8, Cp1251, Cp866 };
 
 // utf-8, cp1251 or cp866 (any case). Code page 866 is read only, and through
@@ -167,6 +173,7 @@ struct Options {
     bool fromUtf8 = false;
     bool toUtf8 = false;
     bool fromCp866 = false;
+    bool fromLocale = true;  // the input's encoding is the locale's, not an option's
     bool caps = false;
     bool reverse = false;
     bool list = false;
@@ -176,6 +183,7 @@ struct Options {
 void SetInput(Options& options, Charset charset) {
     options.fromUtf8 = charset == Charset::Utf8;
     options.fromCp866 = charset == Charset::Cp866;
+    options.fromLocale = false;
 }
 
 // The value of an option that takes one: "--opt=V", "--opt V", "-oV", "-o V".
@@ -229,7 +237,7 @@ bool ParseArguments(int argc, char** argv, Options& options) {
         } else if (TakeValue(argc, argv, i, arg, "--to", '\0', charset)) {
             options.toUtf8 = ParseCharset(charset, true) == Charset::Utf8;
         } else if (arg == "--from-utf8") {
-            options.fromUtf8 = true;
+            SetInput(options, Charset::Utf8);
         } else if (arg == "--to-utf8") {
             options.toUtf8 = true;
         } else if (arg == "--caps") {
@@ -465,6 +473,7 @@ public:
         for (;;) {
             const ssize_t got = ::read(fd_, buffer, size);
             if (got >= 0) {
+                Keep(buffer, static_cast<std::size_t>(got));
                 return static_cast<std::size_t>(got);
             }
             if (errno != EINTR) {
@@ -473,9 +482,29 @@ public:
         }
     }
 
+    // The first bytes of the input, for telling what it is written in: read
+    // ahead where it is a regular file, else kept from the first reads.
+    const std::string& start() {
+        if (start_.empty() && IsRegularFile()) {
+            start_.resize(kStartSize);
+            const off_t at = ::lseek(fd_, 0, SEEK_CUR);
+            const ssize_t got = ::pread(fd_, start_.data(), kStartSize, at < 0 ? 0 : at);
+            start_.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+        }
+        return start_;
+    }
+
 private:
+    static constexpr std::size_t kStartSize = 4096;
+
+    void Keep(const unsigned char* data, std::size_t n) {
+        const std::size_t room = kStartSize - std::min(kStartSize, start_.size());
+        start_.append(reinterpret_cast<const char*>(data), std::min(room, n));
+    }
+
     std::string path_;
     int fd_ = -1;
+    std::string start_;
 };
 
 // Whether the descriptor is the file that `st` describes.
@@ -523,6 +552,25 @@ public:
     }
 
     void Run(Input& in) {
+        (void)in.start();  // a regular file's, before it is read
+        RunInput(in);
+        // Code page 1251 by the locale, and bytes that read as UTF-8 with
+        // letters outside ASCII: text in UTF-8 under the wrong locale.
+        if (options_.fromLocale && !options_.fromUtf8 && !looksUtf8_) {
+            const std::string& start = in.start();
+            bool multiByte = false;
+            const auto* bytes = reinterpret_cast<const unsigned char*>(start.data());
+            looksUtf8_ =
+                IsValidUtf8(start.substr(0, CompleteUtf8Prefix(bytes, start.size())), &multiByte) &&
+                multiByte;
+        }
+    }
+
+    // Whether an input read by the locale's code page looked like UTF-8.
+    bool looksUtf8() const { return looksUtf8_; }
+
+private:
+    void RunInput(Input& in) {
         if (rule_ != nullptr) {
             // UTF-8 both ways on a file: pieces on worker threads, each cut
             // between words; everything else one piece after another.
@@ -540,6 +588,7 @@ public:
         }
     }
 
+public:
     unsigned long long substituted() const { return substituted_; }
     std::size_t invalid() const { return (blocks_ ? blocks_->invalid() : 0) + invalid_; }
     unsigned long long leftOver() const { return leftOver_ + (blocks_ ? blocks_->leftOver() : 0); }
@@ -701,6 +750,7 @@ private:
     std::unique_ptr<BlockTranslator> blocks_;
     std::string encoded_;
     unsigned long long substituted_ = 0;
+    bool looksUtf8_ = false;
 };
 
 int Run(int argc, char** argv) {
@@ -793,7 +843,16 @@ int Run(int argc, char** argv) {
                      kProgram, filter.substituted());
         status = kExitSubstituted;
     }
-    if (filter.leftOver() > 0 && !options.reverse) {
+    if (filter.looksUtf8()) {
+        // What the letters left over (and the odd output) come from.
+        std::fprintf(stderr,
+                     "%s: warning: the input looks like UTF-8; the locale's encoding is %s: use "
+                     "--from=utf-8 or a UTF-8 locale\n",
+                     kProgram, LocaleCodeset().c_str());
+        if (filter.leftOver() > 0 && !options.reverse) {
+            status = kExitSubstituted;
+        }
+    } else if (filter.leftOver() > 0 && !options.reverse) {
         std::fprintf(stderr,
                      "%s: warning: %llu Cyrillic letter(s) that %s has no text for were left "
                      "untranslated\n",

@@ -252,6 +252,15 @@ printf 'ok \xef\xbf\xbd\xef\xbf\xbd \xef\xbf\xbd\n' > bad.replaced
 printf 'ok ?? ?\n' > bad.cp1251
 LANG=C.UTF-8 run_case "UTF-8 locale reads UTF-8"   0 fish.utf8   fish.latin   "" --
 LANG=C       run_case "C locale reads 1251"        0 fish.cp1251 fish.latin   "" --
+# UTF-8 read by the C locale's code page: said so, in place of the letters
+# left over that it makes, with the same exit status.
+"$FILTER" --from=cp1251 < fish.utf8 > fish.mojibake 2> /dev/null
+looks="the input looks like UTF-8; the locale's encoding is ASCII: use --from=utf-8 or a UTF-8 locale"
+LANG=C       run_case "UTF-8 under the C locale"   1 fish.utf8   fish.mojibake "$looks" --
+LANG=C       run_case "UTF-8 named as 1251"        1 fish.utf8   fish.mojibake "left untranslated" -- --from=cp1251
+cat fish.utf8 | LANG=C "$FILTER" 2> err.txt > /dev/null
+[ $? = 1 ] && [ "$(cat err.txt)" = "vedomix-translit: warning: $looks" ] ||
+    fail "UTF-8 under the C locale, through a pipe: $(cat err.txt)"
 LANG=C.UTF-8 LC_ALL=C run_case "LC_ALL wins"       0 fish.cp1251 fish.latin   "" --
 LANG=C.UTF-8 run_case "invalid UTF-8 counted"      1 bad.utf8    bad.replaced "3 invalid UTF-8 sequence" --
 LANG=C       run_case "invalid UTF-8 into 1251"    1 bad.utf8    bad.cp1251   "3 invalid UTF-8 sequence" -- --from=utf-8
