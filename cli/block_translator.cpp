@@ -66,9 +66,10 @@ std::size_t CoreSliceRule<Rule>::StreamCut(const unsigned char* in, std::size_t 
 
 template <class Rule>
 std::size_t CoreSliceRule<Rule>::TranslatePiece(const unsigned char* text, std::size_t start,
-                                                std::size_t end, std::size_t size, bool last,
+                                                std::size_t end, std::size_t size, bool atEnd,
                                                 unsigned char* out, std::size_t& invalid,
                                                 std::size_t& left) const {
+    const bool last = atEnd && end == size;
     std::size_t from = start;
     std::size_t to = end;
     if constexpr (kUtf8<Rule>) {
@@ -104,24 +105,32 @@ Utf8Transliterator::Result CoreSliceRule<Rule>::TranslateStream(const unsigned c
 template class CoreSliceRule<ByteTransliterator>;
 template class CoreSliceRule<Utf8Transliterator>;
 
-std::size_t SystemSliceRule::Resync(const unsigned char* text, std::size_t at,
-                                    std::size_t size) const {
+// Where the pieces on either side of `at` meet: the first place after it
+// (or at it) where a piece may end. Every slice that sees `at` finds the same
+// place, since each reads a margin and one byte more around its slice, and so
+// knows whether the input ends within the margin.
+std::size_t SystemSliceRule::Resync(const unsigned char* text, std::size_t at, std::size_t size,
+                                    bool atEnd) const {
+    if (cuts_.After(text, at, size)) {
+        return at;
+    }
     const std::size_t limit = std::min(size, at + Margin());
-    for (std::size_t i = std::max<std::size_t>(at, 1); i <= limit; ++i) {
-        if (SafeCut(text + i - 1, 1) == 1) {
-            return i;
-        }
+    if (const std::size_t cut = cuts_.First(text, at, limit, size); cut != 0) {
+        return cut;
+    }
+    if (atEnd && size <= at + Margin()) {
+        return size;  // the input's end ends its last word
     }
     // One word longer than the margin: cut it where a character ends.
     return Utf8Transliterator::SyncPoint(text, at, size);
 }
 
 std::size_t SystemSliceRule::TranslatePiece(const unsigned char* text, std::size_t start,
-                                            std::size_t end, std::size_t size, bool last,
+                                            std::size_t end, std::size_t size, bool atEnd,
                                             unsigned char* out, std::size_t& invalid,
                                             std::size_t& left) const {
-    const std::size_t from = start == 0 ? 0 : Resync(text, start, size);
-    const std::size_t to = last ? end : Resync(text, end, size);
+    const std::size_t from = start == 0 ? 0 : Resync(text, start, size, atEnd);
+    const std::size_t to = atEnd && end == size ? end : Resync(text, end, size, atEnd);
     if (from >= to) {
         return 0;
     }
@@ -203,7 +212,8 @@ void BlockTranslator::Finish(std::vector<std::thread>& running) {
 
 void BlockTranslator::Allocate(Slot& s) const {
     const std::size_t pad = std::max(margin_, kCarry);
-    s.in.reset(new unsigned char[pad + slice_ + pad]);
+    // One byte past the margin tells whether the input ends within it.
+    s.in.reset(new unsigned char[pad + slice_ + pad + 1]);
     s.out.reset(new unsigned char[rule_.MaxOutputSize(kCarry + slice_ + margin_)]);
 }
 
@@ -299,7 +309,8 @@ void BlockTranslator::TranslateStreamSlices(std::size_t ring) {
     }
 }
 
-// Reads the slice at `at` with up to margin_ bytes on each side of it.
+// Reads the slice at `at` with up to margin_ bytes on each side of it, and
+// one more after.
 void BlockTranslator::Fill(Slot& s, off_t at) {
     s.read = 0;
     s.produced = 0;
@@ -307,7 +318,7 @@ void BlockTranslator::Fill(Slot& s, off_t at) {
     s.left = 0;
     s.error = 0;
     const std::size_t before = std::min(margin_, static_cast<std::size_t>(at - origin_));
-    const std::size_t want = before + slice_ + margin_;
+    const std::size_t want = before + slice_ + margin_ + 1;
     const off_t from = at - static_cast<off_t>(before);
     if (map_ != nullptr && from + static_cast<off_t>(want) <= mapEnd_ &&
         TranslateMapped(s, from, before)) {
@@ -332,9 +343,9 @@ void BlockTranslator::Fill(Slot& s, off_t at) {
     const std::size_t own = got > before ? got - before : 0;
     s.read = std::min(own, slice_);
     const std::size_t after = own - s.read;
-    // The input ends inside this slice, or right after it.
-    const bool last = s.read < slice_ || (margin_ > 0 && after == 0);
-    s.produced = rule_.TranslatePiece(into, before, before + s.read, before + s.read + after, last,
+    // The input ends inside this slice or its margin.
+    const bool atEnd = s.read < slice_ || after <= margin_;
+    s.produced = rule_.TranslatePiece(into, before, before + s.read, before + s.read + after, atEnd,
                                       s.out.get(), s.invalid, s.left);
 }
 
@@ -352,13 +363,13 @@ bool BlockTranslator::TranslateMapped(Slot& s, off_t from, std::size_t before) {
     std::size_t invalid = 0;
     std::size_t left = 0;
     const std::size_t produced =
-        rule_.TranslatePiece(text, before, before + slice_, before + slice_ + margin_, false,
+        rule_.TranslatePiece(text, before, before + slice_, before + slice_ + margin_ + 1, false,
                              s.out.get(), invalid, left);
     tMappedRead = nullptr;
     // A file cut short within the last page read gives zeros there, not
     // SIGBUS: what was read counts only if the file still holds all of it.
     struct stat st {};
-    const off_t end = from + static_cast<off_t>(before + slice_ + margin_);
+    const off_t end = from + static_cast<off_t>(before + slice_ + margin_ + 1);
     if (::fstat(fd_, &st) != 0 || st.st_size < end) {
         return false;
     }

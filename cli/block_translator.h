@@ -19,6 +19,7 @@
 
 #include "core/system.h"
 #include "core/translit.h"
+#include "core/translit_cut.h"
 #include "core/translit_utf8.h"
 
 namespace vedomix {
@@ -34,12 +35,12 @@ public:
     // How much of what a stream has given so far can be translated now: the
     // rest (the start of a sequence) waits for the next read.
     virtual std::size_t StreamCut(const unsigned char* /*in*/, std::size_t n) const { return n; }
-    // Translates the piece that starts at text[start] and ends at text[end]
-    // (the end of the input when `last`), reading text[0..size) around it.
-    // Returns the bytes written; adds the replacements made to `invalid` and
-    // the Cyrillic letters the rule had no text for to `left`.
+    // Translates the piece that starts at text[start] and ends at text[end],
+    // reading text[0..size) around it; `atEnd` tells that the input ends at
+    // text[size]. Returns the bytes written; adds the replacements made to
+    // `invalid` and the Cyrillic letters the rule had no text for to `left`.
     virtual std::size_t TranslatePiece(const unsigned char* text, std::size_t start,
-                                       std::size_t end, std::size_t size, bool last,
+                                       std::size_t end, std::size_t size, bool atEnd,
                                        unsigned char* out, std::size_t& invalid,
                                        std::size_t& left) const = 0;
     // For a stream: translates what it can of in[0..n); the unused rest (an
@@ -72,7 +73,7 @@ public:
     std::size_t StreamCut(const unsigned char* in, std::size_t n) const override;
     bool Abandonable() const override { return true; }
     std::size_t TranslatePiece(const unsigned char* text, std::size_t start, std::size_t end,
-                               std::size_t size, bool last, unsigned char* out,
+                               std::size_t size, bool atEnd, unsigned char* out,
                                std::size_t& invalid, std::size_t& left) const override;
     Utf8Transliterator::Result TranslateStream(const unsigned char* in, std::size_t n,
                                                unsigned char* out, bool final,
@@ -89,22 +90,25 @@ extern template class CoreSliceRule<Utf8Transliterator>;
 
 // A transliteration system on UTF-8. Its rules read whole words, so a piece
 // runs from the first place at or after its start where no word goes on (see
-// SafeCut) to the same place after its end; the margin is where it looks.
+// PieceCuts), or the end of the input, to the same place after its end; the
+// margin is where it looks.
 class SystemSliceRule final : public SliceRule {
 public:
     explicit SystemSliceRule(const Transliterator& rule) : rule_(rule) {}
     std::size_t MaxOutputSize(std::size_t n) const override { return rule_.MaxUtf8Output(n); }
     std::size_t Margin() const override { return 1024; }
     std::size_t TranslatePiece(const unsigned char* text, std::size_t start, std::size_t end,
-                               std::size_t size, bool last, unsigned char* out,
+                               std::size_t size, bool atEnd, unsigned char* out,
                                std::size_t& invalid, std::size_t& left) const override;
     Utf8Transliterator::Result TranslateStream(const unsigned char* in, std::size_t n,
                                                unsigned char* out, bool final,
                                                std::size_t& left) const override;
 
 private:
-    std::size_t Resync(const unsigned char* text, std::size_t at, std::size_t size) const;
+    std::size_t Resync(const unsigned char* text, std::size_t at, std::size_t size,
+                       bool atEnd) const;
     const Transliterator& rule_;
+    PieceCuts cuts_{PieceBytes::Utf8, false};
 };
 
 class BlockTranslator {

@@ -3,6 +3,7 @@
 // tables and the same per-byte rule as the window.
 #include <fcntl.h>
 #include <langinfo.h>
+#include <pthread.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -30,6 +31,7 @@
 #include "core/tablefile.h"
 #include "core/textfile.h"
 #include "core/translit.h"
+#include "core/translit_cut.h"
 #include "core/translit_utf8.h"
 
 #ifndef VEDOMIX_VERSION
@@ -79,9 +81,12 @@ void PrintHelp() {
         "                     default), \"Pycckue bykBbI\", the path of a table file\n"
         "                     (*.vtb), the name of a transliteration system (see\n"
         "                     --list), or the NAME of NAME.vtb in the table folders\n"
-        "                     below. As in the window, a table file starts from\n"
-        "                     empty entries: letters the file does not reach are\n"
-        "                     removed from the text.\n"
+        "                     below. A name without \"/\" is a system or such a\n"
+        "                     table first, and a file of the current folder only\n"
+        "                     after them and when it is your own (./NAME reads\n"
+        "                     another user's). As in the window, a table file\n"
+        "                     starts from empty entries: letters the file does\n"
+        "                     not reach are removed from the text.\n"
         "      --list         list every system and table with what it is, and which\n"
         "                     systems reverse exactly, then exit\n"
         "      --caps         whole-word capitals for a table too: inside a word in\n"
@@ -137,6 +142,12 @@ bool LocaleIsUtf8() {
     return codeset == "UTF-8" || codeset == "utf8";
 }
 
+// The locale's encoding by its usual name.
+std::string LocaleCodeset() {
+    const std::string codeset = nl_langinfo(CODESET);
+    return codeset == "ANSI_X3.4-1968" ? "ASCII" : codeset;
+}
+
 enum class Charset { Utf8, Cp1251, Cp866 };
 
 // utf-8, cp1251 or cp866 (any case). Code page 866 is read only, and through
@@ -169,6 +180,7 @@ struct Options {
     bool fromUtf8 = false;
     bool toUtf8 = false;
     bool fromCp866 = false;
+    bool fromLocale = true;  // the input's encoding is the locale's, not an option's
     bool caps = false;
     bool reverse = false;
     bool list = false;
@@ -178,6 +190,7 @@ struct Options {
 void SetInput(Options& options, Charset charset) {
     options.fromUtf8 = charset == Charset::Utf8;
     options.fromCp866 = charset == Charset::Cp866;
+    options.fromLocale = false;
 }
 
 // The value of an option that takes one: "--opt=V", "--opt V", "-oV", "-o V".
@@ -231,7 +244,7 @@ bool ParseArguments(int argc, char** argv, Options& options) {
         } else if (TakeValue(argc, argv, i, arg, "--to", '\0', charset)) {
             options.toUtf8 = ParseCharset(charset, true) == Charset::Utf8;
         } else if (arg == "--from-utf8") {
-            options.fromUtf8 = true;
+            SetInput(options, Charset::Utf8);
         } else if (arg == "--to-utf8") {
             options.toUtf8 = true;
         } else if (arg == "--caps") {
@@ -253,21 +266,27 @@ bool ParseArguments(int argc, char** argv, Options& options) {
     return true;
 }
 
-// The table, or the system, that -t names.
+// The table, or the system, that -t names. A name without a "/" is a
+// system or a table of the table folders first, and a file in the current
+// folder only after them and only when it is the user's own: in a shared
+// folder such as /tmp, anyone may have left a file of that name. "./NAME"
+// reads the file whoever owns it.
 const SystemData* LoadTable(const std::string& requested, AssignmentTable& table) {
     if (const AssignmentTable* builtIn = BuiltInTable(requested)) {
         CopyTable(table, *builtIn);
         return nullptr;
     }
-    // A file of that name here comes first, then a system, then a bare name
-    // in the table folders.
     std::string name = requested;
-    if (!RegularFileExists(name)) {
+    if (name.find('/') == std::string::npos) {
         if (const SystemData* system = FindSystem(name)) {
             return system;
         }
         if (std::optional<std::string> found = FindTableFile(name)) {
             name = std::move(*found);
+        } else if (struct stat st{}; ::stat(name.c_str(), &st) == 0 && st.st_uid != ::getuid()) {
+            throw Failure{"cannot read table file " + Quoted(name) +
+                          ": it belongs to another user; give it as " + Quoted("./" + name) +
+                          " to read it"};
         }
     }
     table = AssignmentTable{};  // the window's table starts empty, so this one does too
@@ -282,13 +301,15 @@ const SystemData* LoadTable(const std::string& requested, AssignmentTable& table
     return nullptr;
 }
 
-// The first comment line of a table file, without its ";".
+// The first comment line of a table file, without its ";". Only the start
+// of the file is read (bash completion runs --list on every Tab), and a file
+// that cannot be a table file has no title.
 std::string TableFileTitle(const std::string& path) {
     std::string title;
     try {
-        const std::string bytes = ReadFile(path);
-        if (!bytes.empty() && bytes[0] == ';') {
-            title = bytes.substr(1, bytes.find_first_of("\r\n") - 1);
+        const std::string start = ReadFileStart(path, 512, kMaxTableFileSize);
+        if (!start.empty() && start[0] == ';') {
+            title = start.substr(1, start.find_first_of("\r\n") - 1);
         }
     } catch (const std::exception&) {
         return {};
@@ -325,6 +346,10 @@ void PrintList() {
 }
 
 // --- Output -------------------------------------------------------------------
+
+// The signals that end the run and remove the temporary file first.
+constexpr int kRemovalSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,
+                                   SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE};
 
 // The temporary file beside OUT, removed on an interrupt as well.
 volatile sig_atomic_t gHaveTemp = 0;
@@ -383,8 +408,19 @@ public:
         if (toStdout_) {
             return;
         }
+        // The temporary file is tracked until its rename is done: a signal
+        // meanwhile waits, and then finds nothing left to remove.
+        sigset_t removal;
+        sigset_t before;
+        sigemptyset(&removal);
+        for (const int signal : kRemovalSignals) {
+            sigaddset(&removal, signal);
+        }
+        ::pthread_sigmask(SIG_BLOCK, &removal, &before);
+        const int error = file_.Commit();
         gHaveTemp = 0;
-        if (const int error = file_.Commit(); error != 0) {
+        ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        if (error != 0) {
             throw Failure{SystemError("cannot write", path_, error)};
         }
     }
@@ -444,6 +480,7 @@ public:
         for (;;) {
             const ssize_t got = ::read(fd_, buffer, size);
             if (got >= 0) {
+                Keep(buffer, static_cast<std::size_t>(got));
                 return static_cast<std::size_t>(got);
             }
             if (errno != EINTR) {
@@ -452,10 +489,36 @@ public:
         }
     }
 
+    // The first bytes of the input, for telling what it is written in: read
+    // ahead where it is a regular file, else kept from the first reads.
+    const std::string& start() {
+        if (start_.empty() && IsRegularFile()) {
+            start_.resize(kStartSize);
+            const off_t at = ::lseek(fd_, 0, SEEK_CUR);
+            const ssize_t got = ::pread(fd_, start_.data(), kStartSize, at < 0 ? 0 : at);
+            start_.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+        }
+        return start_;
+    }
+
 private:
+    static constexpr std::size_t kStartSize = 4096;
+
+    void Keep(const unsigned char* data, std::size_t n) {
+        const std::size_t room = kStartSize - std::min(kStartSize, start_.size());
+        start_.append(reinterpret_cast<const char*>(data), std::min(room, n));
+    }
+
     std::string path_;
     int fd_ = -1;
+    std::string start_;
 };
+
+// Whether the descriptor is the file that `st` describes.
+bool SameFile(const struct stat& st, int fd) {
+    struct stat other {};
+    return ::fstat(fd, &other) == 0 && other.st_dev == st.st_dev && other.st_ino == st.st_ino;
+}
 
 // --- The conversions ------------------------------------------------------------
 
@@ -482,6 +545,10 @@ public:
         const bool clean = !WritesUncoveredLetters(table);
         if (rule_ != nullptr) {
             systemSlices_.emplace(*rule_);
+            cuts_.emplace(options_.fromUtf8    ? PieceBytes::Utf8
+                          : options_.fromCp866 ? PieceBytes::Cp866
+                                               : PieceBytes::Cp1251,
+                          options_.reverse);
         } else if (!options_.fromUtf8 && !options_.fromCp866 && !options_.toUtf8) {
             bytes_.emplace(table, clean);
         } else if (options_.fromUtf8 && options_.toUtf8) {
@@ -492,6 +559,25 @@ public:
     }
 
     void Run(Input& in) {
+        (void)in.start();  // a regular file's, before it is read
+        RunInput(in);
+        // Code page 1251 by the locale, and bytes that read as UTF-8 with
+        // letters outside ASCII: text in UTF-8 under the wrong locale.
+        if (options_.fromLocale && !options_.fromUtf8 && !looksUtf8_) {
+            const std::string& start = in.start();
+            bool multiByte = false;
+            const auto* bytes = reinterpret_cast<const unsigned char*>(start.data());
+            looksUtf8_ =
+                IsValidUtf8(start.substr(0, CompleteUtf8Prefix(bytes, start.size())), &multiByte) &&
+                multiByte;
+        }
+    }
+
+    // Whether an input read by the locale's code page looked like UTF-8.
+    bool looksUtf8() const { return looksUtf8_; }
+
+private:
+    void RunInput(Input& in) {
         if (rule_ != nullptr) {
             // UTF-8 both ways on a file: pieces on worker threads, each cut
             // between words; everything else one piece after another.
@@ -509,6 +595,7 @@ public:
         }
     }
 
+public:
     unsigned long long substituted() const { return substituted_; }
     std::size_t invalid() const { return (blocks_ ? blocks_->invalid() : 0) + invalid_; }
     unsigned long long leftOver() const { return leftOver_ + (blocks_ ? blocks_->leftOver() : 0); }
@@ -567,19 +654,19 @@ private:
     }
 
     // A system reads words and their neighbours, so each piece ends where no
-    // word does: after a space, a line end or a sign (after white space only
-    // on the way back, where signs belong to words).
+    // word does (see PieceCuts); what follows the last such place waits in
+    // the buffer for the next read. A word longer than a chunk, which no
+    // text has, is cut where a character ends.
     void RunRule(Input& in) {
-        std::size_t kept = 0;
+        std::size_t kept = 0;  // at most kChunk: the buffer holds it and one read
         for (;;) {
             const std::size_t got = in.Read(in_.get() + kept, kChunk);
             const std::size_t have = kept + got;
             const bool atEnd = got == 0;
             std::size_t use = have;
             if (!atEnd) {
-                use = options_.reverse ? WhiteSpaceCut(in_.get(), have) : SafeCut(in_.get(), have);
-                if (use == 0 && have >= kChunk) {
-                    // One word longer than a chunk: cut it where a character ends.
+                use = cuts_->Last(in_.get(), have);
+                if (have - use > kChunk) {
                     use = options_.fromUtf8 ? CompleteUtf8Prefix(in_.get(), have) : have;
                 }
             }
@@ -594,16 +681,6 @@ private:
                 return;
             }
         }
-    }
-
-    static std::size_t WhiteSpaceCut(const unsigned char* data, std::size_t n) {
-        for (std::size_t i = n; i > 0; --i) {
-            const unsigned char c = data[i - 1];
-            if (c == ' ' || c == '\n' || c == '\t' || c == '\r') {
-                return i;
-            }
-        }
-        return 0;
     }
 
     void ConvertRule(const unsigned char* data, std::size_t n) {
@@ -672,11 +749,15 @@ private:
     std::vector<unsigned char> ruleOut_;
     unsigned long long leftOver_ = 0;
     std::size_t invalid_ = 0;
-    // Room for a chunk plus up to three bytes held back from the last one.
-    std::unique_ptr<unsigned char[]> in_{new unsigned char[kChunk + 4]};
+    // Room for a chunk after what was held back from the reads before it: up
+    // to three bytes of a sequence, or a system's unfinished word of up to a
+    // chunk.
+    std::unique_ptr<unsigned char[]> in_{new unsigned char[2 * kChunk]};
+    std::optional<PieceCuts> cuts_;
     std::unique_ptr<BlockTranslator> blocks_;
     std::string encoded_;
     unsigned long long substituted_ = 0;
+    bool looksUtf8_ = false;
 };
 
 int Run(int argc, char** argv) {
@@ -711,9 +792,23 @@ int Run(int argc, char** argv) {
     // a FIFO whose writer has finished would wait forever and its data would
     // be lost. Regular files are opened again when their turn comes, so that
     // any number of them can be given.
+    //
+    // A regular file that standard output appends to or overwrites is no
+    // input: the filter would read its own output until the disk is full.
+    // (OUT of -o is a new file renamed over at the end, so it may be an input.)
+    struct stat written {};
+    const bool toStdout =
+        options.output.empty() || options.output == "-" ||
+        (::stat(options.output.c_str(), &written) == 0 && SameFile(written, STDOUT_FILENO));
+    const bool checkWritten =
+        toStdout && ::fstat(STDOUT_FILENO, &written) == 0 && S_ISREG(written.st_mode);
     std::vector<std::unique_ptr<Input>> inputs;
     for (const std::string& file : options.files) {
         auto input = std::make_unique<Input>(file);
+        if (checkWritten && SameFile(written, input->fd())) {
+            throw Failure{Quoted(file == "-" ? std::string("standard input") : file) +
+                          ": the input is the output file"};
+        }
         if (input->IsRegularFile()) {
             input.reset();
         }
@@ -727,7 +822,7 @@ int Run(int argc, char** argv) {
     struct sigaction removal {};
     removal.sa_handler = RemoveTempOnSignal;
     sigemptyset(&removal.sa_mask);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE}) {
+    for (const int signal : kRemovalSignals) {
         ::sigaction(signal, &removal, nullptr);
     }
     Output out(options.output);
@@ -755,7 +850,16 @@ int Run(int argc, char** argv) {
                      kProgram, filter.substituted());
         status = kExitSubstituted;
     }
-    if (filter.leftOver() > 0 && !options.reverse) {
+    if (filter.looksUtf8()) {
+        // What the letters left over (and the odd output) come from.
+        std::fprintf(stderr,
+                     "%s: warning: the input looks like UTF-8; the locale's encoding is %s: use "
+                     "--from=utf-8 or a UTF-8 locale\n",
+                     kProgram, LocaleCodeset().c_str());
+        if (filter.leftOver() > 0 && !options.reverse) {
+            status = kExitSubstituted;
+        }
+    } else if (filter.leftOver() > 0 && !options.reverse) {
         std::fprintf(stderr,
                      "%s: warning: %llu Cyrillic letter(s) that %s has no text for were left "
                      "untranslated\n",

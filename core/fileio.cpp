@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -14,7 +15,18 @@
 
 namespace vedomix {
 
-std::string ReadFile(const std::string& path, std::size_t limit) {
+namespace {
+
+FileError TooLarge(const std::string& path, std::size_t limit) {
+    const std::string size = limit % (1024 * 1024) == 0
+                                 ? std::to_string(limit / (1024 * 1024)) + " MB"
+                                 : std::to_string(limit) + " bytes";
+    return FileError(FileError::Action::Open, path, EFBIG, "it is larger than " + size);
+}
+
+// Opens a regular file of at most `limit` bytes for reading, or throws as
+// ReadFile does; `size` is its size as it was opened.
+int OpenRegular(const std::string& path, std::size_t limit, std::size_t& size) {
     // Without O_NONBLOCK, opening a FIFO waits for a writer.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
@@ -33,21 +45,28 @@ std::string ReadFile(const std::string& path, std::size_t limit) {
         }
         throw FileError(FileError::Action::Open, path, EINVAL, "it is not a regular file");
     }
-    const auto tooLarge = [&] {
-        ::close(fd);
-        const std::string size = limit % (1024 * 1024) == 0
-                                     ? std::to_string(limit / (1024 * 1024)) + " MB"
-                                     : std::to_string(limit) + " bytes";
-        return FileError(FileError::Action::Open, path, EFBIG, "it is larger than " + size);
-    };
     if (static_cast<std::uintmax_t>(st.st_size) > limit) {
-        throw tooLarge();
+        ::close(fd);
+        throw TooLarge(path, limit);
     }
+    size = static_cast<std::size_t>(st.st_size);
+    return fd;
+}
+
+}  // namespace
+
+std::string ReadFile(const std::string& path, std::size_t limit) {
+    return ReadFileStart(path, kNoSizeLimit, limit);
+}
+
+std::string ReadFileStart(const std::string& path, std::size_t count, std::size_t limit) {
+    std::size_t size = 0;
+    const int fd = OpenRegular(path, limit, size);
     std::string data;
-    data.reserve(static_cast<std::size_t>(st.st_size));
+    data.reserve(std::min(size, count));
     char buffer[1 << 16];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    while (data.size() < count) {
+        const ssize_t got = ::read(fd, buffer, std::min(sizeof buffer, count - data.size()));
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -61,7 +80,8 @@ std::string ReadFile(const std::string& path, std::size_t limit) {
         }
         // The file may grow while it is read.
         if (static_cast<std::size_t>(got) > limit - data.size()) {
-            throw tooLarge();
+            ::close(fd);
+            throw TooLarge(path, limit);
         }
         data.append(buffer, static_cast<std::size_t>(got));
     }

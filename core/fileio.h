@@ -17,6 +17,9 @@ inline constexpr std::size_t kNoSizeLimit = static_cast<std::size_t>(-1);
 // (EISDIR for a folder), with a detail for what is not a regular file and
 // for a file over the limit.
 std::string ReadFile(const std::string& path, std::size_t limit = kNoSizeLimit);
+// The first `count` bytes (fewer when the file is shorter) of such a file.
+std::string ReadFileStart(const std::string& path, std::size_t count,
+                          std::size_t limit = kNoSizeLimit);
 
 // True when a regular file (or a link to one) of that name exists.
 bool RegularFileExists(const std::string& path);

@@ -971,8 +971,13 @@ std::size_t Transliterator::TranslateUtf8(const unsigned char* in, std::size_t n
                                           unsigned char* out, std::size_t* leftOver,
                                           std::size_t* invalid) const {
     if (impl_->exact) {
-        const std::string s = ToUtf8(RunExact(
-            *impl_, FromUtf8(std::string_view(reinterpret_cast<const char*>(in), n)), leftOver));
+        std::size_t bad = 0;
+        const std::u16string text =
+            DecodeUtf8(std::string_view(reinterpret_cast<const char*>(in), n), bad);
+        if (invalid != nullptr) {
+            *invalid += bad;
+        }
+        const std::string s = ToUtf8(RunExact(*impl_, FromUtf16(text), leftOver));
         std::memcpy(out, s.data(), s.size());
         return s.size();
     }

@@ -14,33 +14,61 @@ bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c < 0xE000; }
 
 }  // namespace
 
+std::size_t Utf8SequenceLength(unsigned char lead) {
+    if (lead < 0x80) {
+        return 1;
+    }
+    if (lead < 0xC2) {
+        return 0;
+    }
+    if (lead < 0xE0) {
+        return 2;
+    }
+    if (lead < 0xF0) {
+        return 3;
+    }
+    return lead < 0xF5 ? 4 : 0;
+}
+
 std::size_t DecodeUtf8Sequence(const unsigned char* p, std::size_t available, char32_t& cp) {
-    const unsigned char c = p[0];
-    if (c < 0x80) {
-        cp = c;
+    const unsigned char lead = p[0];
+    const std::size_t length = Utf8SequenceLength(lead);
+    if (length == 1) {
+        cp = lead;
         return 1;
     }
-    std::size_t extra = 0;
-    char32_t min = 0;
-    if ((c & 0xE0) == 0xC0) {
-        extra = 1, cp = c & 0x1F, min = 0x80;
-    } else if ((c & 0xF0) == 0xE0) {
-        extra = 2, cp = c & 0x0F, min = 0x800;
-    } else if ((c & 0xF8) == 0xF0) {
-        extra = 3, cp = c & 0x07, min = 0x10000;
-    } else {
-        cp = kInvalidUtf8;
+    cp = kInvalidUtf8;
+    if (length == 0) {
         return 1;
     }
-    std::size_t j = 1;
-    while (j <= extra && j < available && (p[j] & 0xC0) == 0x80) {
-        cp = (cp << 6) | (p[j] & 0x3F);
-        ++j;
+    // The second byte's range rules out overlong forms, surrogates and code
+    // points past U+10FFFF, so that a sequence ends at the first byte that
+    // cannot continue it: one U+FFFD for each maximal subpart, as the
+    // Unicode standard and the web's decoders count.
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead == 0xE0) {
+        low = 0xA0;
+    } else if (lead == 0xED) {
+        high = 0x9F;
+    } else if (lead == 0xF0) {
+        low = 0x90;
+    } else if (lead == 0xF4) {
+        high = 0x8F;
     }
-    if (j <= extra || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) {
-        cp = kInvalidUtf8;
+    char32_t value = lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+        if (k >= available) {
+            return k;
+        }
+        const unsigned char b = p[k];
+        if (k == 1 ? (b < low || b > high) : (b & 0xC0) != 0x80) {
+            return k;
+        }
+        value = (value << 6) | (b & 0x3F);
     }
-    return j;
+    cp = value;
+    return length;
 }
 
 namespace {

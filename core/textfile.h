@@ -98,10 +98,14 @@ std::size_t DecodeDosText(std::string_view bytes, char16_t* out);
 char16_t LowerCp1251(char16_t ch);
 
 // One UTF-8 sequence: the code point of p[0..length), where `available`
-// bytes may be read at p, and the length; a malformed sequence gives
-// kInvalidUtf8 and ends before the first byte that does not continue it.
+// bytes may be read at p, and the length. A malformed sequence gives
+// kInvalidUtf8 and is its maximal subpart: the longest start of a well-formed
+// sequence there, or the one byte that starts none. Every reader of UTF-8 in
+// the program decodes through this, so each counts one U+FFFD per subpart.
 inline constexpr char32_t kInvalidUtf8 = 0x110000;
 std::size_t DecodeUtf8Sequence(const unsigned char* p, std::size_t available, char32_t& cp);
+// The length a lead byte announces, 0 for a byte that starts no sequence.
+std::size_t Utf8SequenceLength(unsigned char lead);
 
 // Writes the UTF-8 sequence of code point cp (below 0x110000) at `at`, which
 // must hold four bytes; returns its length.

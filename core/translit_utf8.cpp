@@ -18,63 +18,12 @@ constexpr unsigned char kReplacement[3] = {0xEF, 0xBF, 0xBD};
 
 inline bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
-// The bounds of the second byte of a sequence with lead byte `lead`, which
-// rule out overlong forms, surrogates and code points past U+10FFFF.
-inline void SecondByteRange(unsigned char lead, unsigned char& low, unsigned char& high) {
-    low = 0x80;
-    high = 0xBF;
-    if (lead == 0xE0) {
-        low = 0xA0;
-    } else if (lead == 0xED) {
-        high = 0x9F;
-    } else if (lead == 0xF0) {
-        low = 0x90;
-    } else if (lead == 0xF4) {
-        high = 0x8F;
-    }
-}
-
-// The length a lead byte announces, or 0 when it cannot start a sequence.
-inline std::size_t SequenceLength(unsigned char lead) {
-    if (lead < 0x80) {
-        return 1;
-    }
-    if (lead < 0xC2) {
-        return 0;
-    }
-    if (lead < 0xE0) {
-        return 2;
-    }
-    if (lead < 0xF0) {
-        return 3;
-    }
-    return lead < 0xF5 ? 4 : 0;
-}
-
-// How many bytes at `p` form a valid sequence (`complete` true), or the
-// maximal valid prefix of one (`complete` false; at least 1 byte, which is
-// the invalid byte itself when nothing valid starts there). `available` is
-// how many bytes there are.
+// How many bytes at `p` form a valid sequence (`complete` true), or its
+// maximal subpart (`complete` false), by the one decoder of the program.
 inline std::size_t ScanSequence(const unsigned char* p, std::size_t available, bool& complete) {
-    const std::size_t length = SequenceLength(p[0]);
-    complete = false;
-    if (length == 0) {
-        return 1;
-    }
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    SecondByteRange(p[0], low, high);
-    std::size_t k = 1;
-    for (; k < length; ++k) {
-        if (k >= available) {
-            return k;
-        }
-        const unsigned char b = p[k];
-        if (k == 1 ? (b < low || b > high) : !IsContinuation(b)) {
-            return k;
-        }
-    }
-    complete = true;
+    char32_t cp = 0;
+    const std::size_t length = DecodeUtf8Sequence(p, available, cp);
+    complete = cp != kInvalidUtf8;
     return length;
 }
 
@@ -183,7 +132,7 @@ bool Utf8Transliterator::General(const unsigned char* in, std::size_t n, std::si
             i += length;
             continue;
         }
-        if (!final && i + length == n && SequenceLength(in[i]) > length) {
+        if (!final && i + length == n && Utf8SequenceLength(in[i]) > length) {
             cut = true;  // the rest comes with the next block
             break;
         }
@@ -331,20 +280,16 @@ std::size_t Utf8Transliterator::SyncPoint(const unsigned char* text, std::size_t
 }
 
 std::size_t CompleteUtf8Prefix(const unsigned char* data, std::size_t n) {
+    // Only the start of a well-formed sequence that the end cuts short waits:
+    // whatever follows it, a malformed one reads the same now as later.
     for (std::size_t back = 1; back <= 3 && back <= n; ++back) {
-        const unsigned char c = data[n - back];
-        if ((c & 0xC0) == 0x80) {
-            continue;  // a continuation byte: look further back
+        const unsigned char lead = data[n - back];
+        if (IsContinuation(lead)) {
+            continue;
         }
-        std::size_t length = 1;
-        if ((c & 0xE0) == 0xC0) {
-            length = 2;
-        } else if ((c & 0xF0) == 0xE0) {
-            length = 3;
-        } else if ((c & 0xF8) == 0xF0) {
-            length = 4;
-        }
-        return length > back ? n - back : n;
+        char32_t cp = 0;
+        const std::size_t length = DecodeUtf8Sequence(data + n - back, back, cp);
+        return length == back && Utf8SequenceLength(lead) > back ? n - back : n;
     }
     return n;
 }

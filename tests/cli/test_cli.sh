@@ -144,6 +144,104 @@ for system in gost-779 gost-779-alt; do
         cmp -s words.back words.utf8 || fail "$system: the way back does not give the text"
 done
 
+# --- Systems over many chunks: where a piece ends changes nothing ------------
+# Each input repeats one unit past several chunks of the filter (256 KiB), so
+# its translation is the unit's translation repeated; the unit is translated
+# alone, small enough for one piece. A unit of words joined by no-break spaces
+# leaves no ASCII place to cut; one of long words keeps many bytes of a word
+# from one read to the next.
+# chunks NAME UNIT-FILE COUNT EXPECTED-RC -- ARGS: the file itself, the file
+# through a pipe in reads of 50000 bytes, and standard input from the file
+# must each give the unit's translation COUNT times.
+repeat() { perl -e 'local $/; binmode STDIN; binmode STDOUT; print scalar(<STDIN>) x $ARGV[0]' "$1"; }
+chunks() {
+    local name=$1 unit=$2 count=$3 rc=$4
+    shift 5
+    "$FILTER" "$@" "$unit" > chunk.unit 2> /dev/null
+    repeat "$count" < "$unit" > chunk.in
+    repeat "$count" < chunk.unit > chunk.expected
+    local how got
+    for how in file pipe redirect; do
+        case $how in
+            file) "$FILTER" "$@" chunk.in > chunk.out 2> chunk.err ;;
+            pipe) dd if=chunk.in bs=50000 status=none | "$FILTER" "$@" > chunk.out 2> chunk.err ;;
+            redirect) "$FILTER" "$@" < chunk.in > chunk.out 2> chunk.err ;;
+        esac
+        got=$?
+        [ $got = "$rc" ] && cmp -s chunk.out chunk.expected ||
+            fail "$name ($how): exit $got, $(cmp chunk.out chunk.expected 2>&1 | head -1) $(head -c 300 chunk.err)"
+    done
+}
+cp1251 'Щукаааааааааа Цирковоеееее, ' > long.cp1251
+printf 'ЩУКА\xc2\xa0ЦИРК\xc2\xa0Щука\xc2\xa0ёж\xc2\xa0' > nbsp.utf8
+cp1251 'ЩУКА\xc2\xa0ЦИРК\xc2\xa0Щука\xc2\xa0ёж\xc2\xa0' > nbsp.cp1251
+printf 'Ulya Shchuka, Yozh i Tcirk. ' > latin.utf8
+chunks "system, 1251 file"        long.cp1251 40000 0 -- -t icao-doc-9303 --to-utf8
+chunks "--caps, 1251 both ways"   long.cp1251 40000 0 -- --caps --from=cp1251 --to=cp1251
+chunks "system, no-break spaces"  nbsp.utf8   30000 0 -- -t bgn-pcgn --from-utf8 --to-utf8
+chunks "exact, no-break spaces"   nbsp.utf8   30000 0 -- -t gost-779-alt --from-utf8 --to-utf8
+chunks "1251, no-break spaces"    nbsp.cp1251 50000 0 -- -t gost-779-alt --to-utf8
+chunks "reverse on a file"        latin.utf8  30000 0 -- --reverse -t gost-779 --from-utf8 --to-utf8
+# The last word of a file, with no line end after it, across the end of the
+# first slice: the end of the input ends the word.
+for word in 'ЩУКАЩУКАщ' 'Отсюда'; do
+    for system in gost-779-alt gost-779; do
+        printf '%s' "$word" > tail.word
+        "$FILTER" -t $system --from-utf8 --to-utf8 tail.word > tail.expected.word
+        { head -c $((262144 - 4)) /dev/zero | tr '\0' ' '; cat tail.word; } > tail.in
+        { head -c $((262144 - 4)) /dev/zero | tr '\0' ' '; cat tail.expected.word; } > tail.expected
+        for how in file pipe; do
+            if [ $how = file ]; then
+                "$FILTER" -t $system --from-utf8 --to-utf8 tail.in > tail.out
+            else
+                cat tail.in | "$FILTER" -t $system --from-utf8 --to-utf8 > tail.out
+            fi
+            cmp -s tail.out tail.expected ||
+                fail "$system: the last word '$word' across a slice ($how): $(tail -c 40 tail.out)"
+        done
+    done
+done
+
+# --list reads only the start of a table file: a huge one (sparse here) costs
+# neither time nor memory, and gives no title.
+mkdir -p data2/vedomix/tables
+truncate -s 300M data2/vedomix/tables/huge.vtb
+cp short.vtb data2/vedomix/tables/small.vtb
+XDG_DATA_HOME=$WORK/data2 timeout 20 /usr/bin/time -f '%M' -o list.rss "$FILTER" --list > list2.txt 2>&1 ||
+    fail "--list with a huge table file: exit $?"
+[ "$(tail -1 list.rss)" -lt 20480 ] || fail "--list read a huge table file: $(tail -1 list.rss) KB"
+grep -Eq '^  small +- +.*small\.vtb: three entries' list2.txt && grep -Eq '^  huge +- +[^:]*huge\.vtb$' list2.txt ||
+    fail "--list with a huge table file: $(grep -E 'huge|small' list2.txt)"
+rm -rf data2
+
+# A name without "/" is a system or a table of the table folders first; a
+# file of that name in the current folder counts after them, and only when
+# it is the user's own ("./NAME" reads it whoever owns it).
+printf 'Щука\n' > pike.utf8
+printf 'Shchuka\n' > pike.icao
+cp short.input ./icao-doc-9303
+LANG=C.UTF-8 run_case "a system before a file" 0 pike.utf8 pike.icao "" -- -t icao-doc-9303
+rm icao-doc-9303
+if [ "$(id -u)" = 0 ] && id nobody > /dev/null 2>&1; then
+    mkdir shared && chmod 1777 shared && cd shared || exit 1
+    cp ../short.vtb planted && chown nobody planted
+    run_case "another user's file"  2 ../short.input ../empty "'planted': it belongs to another user.*'\./planted'" -- -t planted
+    run_case "another user's ./file" 0 ../short.input ../short.expected "" -- -t ./planted
+    cd .. && rm -r shared
+fi
+
+# An input that is the file standard output goes to: refused before anything
+# is written (the file-size limit only bounds a filter that would not stop).
+printf 'Жук\n' > grow
+(ulimit -f 2048; timeout 10 "$FILTER" --from-utf8 grow >> grow 2> err.txt; echo $? > grow.rc)
+[ "$(cat grow.rc)" = 2 ] && grep -q "'grow': the input is the output file" err.txt && [ "$(cat grow)" = Жук ] ||
+    fail "input that is the output: exit $(cat grow.rc), $(head -c 200 err.txt), $(stat -c %s grow) bytes"
+(ulimit -f 2048; timeout 10 "$FILTER" --from-utf8 - < grow >> grow 2> err.txt; echo $? > grow.rc)
+[ "$(cat grow.rc)" = 2 ] && grep -q "standard input.*the input is the output file" err.txt ||
+    fail "standard input that is the output: exit $(cat grow.rc), $(head -c 200 err.txt)"
+"$FILTER" --from-utf8 -o grow grow && [ "$(cat grow)" = Juk ] || fail "-o onto its own input, UTF-8"
+rm -f grow grow.rc
+
 # --- The locale decides the encoding; --encoding, --from and --to ----------------
 printf 'Щука и ёж\n' > fish.utf8
 printf 'Schuka i yoj\n' > fish.latin
@@ -154,6 +252,15 @@ printf 'ok \xef\xbf\xbd\xef\xbf\xbd \xef\xbf\xbd\n' > bad.replaced
 printf 'ok ?? ?\n' > bad.cp1251
 LANG=C.UTF-8 run_case "UTF-8 locale reads UTF-8"   0 fish.utf8   fish.latin   "" --
 LANG=C       run_case "C locale reads 1251"        0 fish.cp1251 fish.latin   "" --
+# UTF-8 read by the C locale's code page: said so, in place of the letters
+# left over that it makes, with the same exit status.
+"$FILTER" --from=cp1251 < fish.utf8 > fish.mojibake 2> /dev/null
+looks="the input looks like UTF-8; the locale's encoding is ASCII: use --from=utf-8 or a UTF-8 locale"
+LANG=C       run_case "UTF-8 under the C locale"   1 fish.utf8   fish.mojibake "$looks" --
+LANG=C       run_case "UTF-8 named as 1251"        1 fish.utf8   fish.mojibake "left untranslated" -- --from=cp1251
+cat fish.utf8 | LANG=C "$FILTER" 2> err.txt > /dev/null
+[ $? = 1 ] && [ "$(cat err.txt)" = "vedomix-translit: warning: $looks" ] ||
+    fail "UTF-8 under the C locale, through a pipe: $(cat err.txt)"
 LANG=C.UTF-8 LC_ALL=C run_case "LC_ALL wins"       0 fish.cp1251 fish.latin   "" --
 LANG=C.UTF-8 run_case "invalid UTF-8 counted"      1 bad.utf8    bad.replaced "3 invalid UTF-8 sequence" --
 LANG=C       run_case "invalid UTF-8 into 1251"    1 bad.utf8    bad.cp1251   "3 invalid UTF-8 sequence" -- --from=utf-8
@@ -164,6 +271,24 @@ LANG=C.UTF-8 run_case "--from=cp1251 alone"        0 fish.cp1251 fish.latin   ""
 LANG=C.UTF-8 run_case "--from-utf8 kept"           0 fish.utf8   fish.latin   "" -- --from-utf8 --to=cp1251
 LANG=C       run_case "--to=cp866 refused"         2 fish.cp1251 empty        "866 can only be read" -- --to=cp866
 LANG=C       run_case "unknown encoding"           2 fish.cp1251 empty        "unknown encoding 'latin1'" -- --encoding=latin1
+
+# Malformed UTF-8 counts alike on every path: one U+FFFD for each maximal
+# subpart (E0 80 80 is three), a warning with the count, exit 1.
+printf 'a\xe0\x80\x80b\n' > overlong.utf8
+for args in "" "--to=cp1251" "--caps" "-t gost-779" "-t gost-779-alt" "-t icao-doc-9303" \
+    "--reverse -t gost-779" "--from=utf-8 --to=utf-8 -t ala-lc"; do
+    for how in file pipe; do
+        # shellcheck disable=SC2086
+        if [ $how = file ]; then
+            LANG=C.UTF-8 "$FILTER" $args overlong.utf8 > got 2> err.txt
+        else
+            cat overlong.utf8 | LANG=C.UTF-8 "$FILTER" $args > got 2> err.txt
+        fi
+        rc=$?
+        [ $rc = 1 ] && grep -q "3 invalid UTF-8" err.txt ||
+            fail "malformed UTF-8 with '$args' ($how): exit $rc, $(cat err.txt)"
+    done
+done
 
 # Files in order, "-" for standard input, "--" before a name like an option.
 cat russian.default beetle.default russian.default > order.expected
@@ -293,6 +418,24 @@ for sig in INT TERM HUP QUIT USR1; do
     left=$(ls -A | grep '^\.signalled\.')
     [ -z "$left" ] && [ ! -e signalled ] || fail "SIG$sig: left $left"
 done
+# A signal near the end of a run: the rename and the end of the tracking
+# are one step, so no moment leaves the temporary file behind.
+perl -e 'print "\xd9\xf3\xea\xe0 \xd6\xe8\xf0\xea\n" x 2000000' > ending.in
+printf 'old\n' > ending
+start=$(date +%s%N)
+"$FILTER" -o ending ending.in || fail "-o a large file: exit $?"
+took=$(( ($(date +%s%N) - start) / 1000 ))   # microseconds
+for i in $(seq 0 29); do
+    printf 'old\n' > ending
+    "$FILTER" -o ending ending.in 2> /dev/null &
+    filter=$!
+    sleep "$(printf '0.%06d' $(( took * (70 + i) / 100 )))"
+    kill -TERM "$filter" 2> /dev/null
+    wait "$filter" 2> /dev/null
+    left=$(ls -A | grep '^\.ending\.')
+    [ -z "$left" ] || { fail "SIGTERM at $((70 + i)) % of a run: left $left"; rm -f .ending.*; }
+done
+rm -f ending ending.in
 [ -z "$(ls -A | grep -v -x -e pipe -e got -e err.txt -e huge.vtb -e zero -e full -e null \
     -e appended -e limited -e longer)" ] || fail "left in the folder: $(ls -A)"
 cd .. || exit 1

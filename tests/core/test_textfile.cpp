@@ -82,11 +82,16 @@ TEST(TextFile, Utf8DecodesWholeCharactersAndMarksBrokenOnes) {
     const Case cases[] = {
         {"\xD0\x96\xD1\x83\xD0\xBA", u"Жук"},
         {"\xF0\x9F\x98\x80", u"\U0001F600"},
-        {"\xD0\r\n", u"\uFFFD\n"},      // cut short before a line end
-        {"\xC0\x80x", u"\uFFFDx"},      // overlong: one mark for the sequence
-        {"\xED\xA0\x80", u"\uFFFD"},    // an encoded surrogate
-        {"\x80\xFF", u"\uFFFD\uFFFD"},  // bytes that start nothing
-        {"\xE6\xBC", u"\uFFFD"},        // cut short at the end
+        {"\xD0\r\n", u"\uFFFD\n"},  // cut short before a line end
+        // One mark for each maximal subpart: a byte that cannot continue
+        // what came before starts again.
+        {"\xC0\x80x", u"\uFFFD\uFFFDx"},                    // overlong
+        {"\xE0\x80\x80", u"\uFFFD\uFFFD\uFFFD"},            // overlong, three bytes
+        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},            // an encoded surrogate
+        {"\xF0\x9F\x98x", u"\uFFFDx"},                      // a valid start cut short
+        {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // past U+10FFFF
+        {"\x80\xFF", u"\uFFFD\uFFFD"},                      // bytes that start nothing
+        {"\xE6\xBC", u"\uFFFD"},                            // cut short at the end
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.bytes));

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
 #include "core/assignment_table.h"
 #include "core/codepage.h"
+#include "core/system.h"
 #include "core/textfile.h"
 #include "core/translit.h"
 #include "core/translit_utf8.h"
@@ -108,6 +110,53 @@ TEST(Utf8Rule, CutAnywhereAgreesWithOnePass) {
             std::string a = rule.Translate(text.substr(0, sync));
             std::string b = rule.Translate(text.substr(sync));
             EXPECT_EQ(a + b, whole) << round << " " << cut;
+        }
+    }
+}
+
+// Malformed UTF-8 reads alike on every path: the decoder of the files and the
+// window, the per-letter rule, and every system (the exact ones included),
+// each one U+FFFD per maximal subpart, each counted.
+TEST(Utf8Rule, EveryPathCountsMalformedInputAlike) {
+    const std::string inputs[] = {
+        "a\xE0\x80\x80"
+        "b",
+        "\xC0\xAF \xED\xA0\x80",
+        "\xF0\x9F\x98 \xF4\x90\x80\x80",
+        "Щ\x80ука\xFF",
+        "\xE1\x80",
+        "ok \xD9\xF3 \xEA",
+    };
+    const std::string replacement = "\xEF\xBF\xBD";
+    const auto replacements = [&](const std::string& s) {
+        std::size_t n = 0;
+        for (std::size_t at = s.find(replacement); at != std::string::npos;
+             at = s.find(replacement, at + 1)) {
+            ++n;
+        }
+        return n;
+    };
+    const Utf8Transliterator rule(DefaultTable);
+    for (const std::string& in : inputs) {
+        SCOPED_TRACE(testing::PrintToString(in));
+        std::size_t decoded = 0;
+        const std::u16string text = DecodeUtf8(in, decoded);
+        EXPECT_EQ(static_cast<std::size_t>(std::count(text.begin(), text.end(), u'\uFFFD')),
+                  decoded);
+        EXPECT_GT(decoded, 0u);
+        std::size_t byRule = 0;
+        EXPECT_EQ(replacements(rule.Translate(in, &byRule)), decoded);
+        EXPECT_EQ(byRule, decoded);
+        for (const SystemData& system : Systems()) {
+            SCOPED_TRACE(std::string(system.name));
+            const Transliterator t(system);
+            std::string out(t.MaxUtf8Output(in.size()), '\0');
+            std::size_t invalid = 0;
+            out.resize(t.TranslateUtf8(reinterpret_cast<const unsigned char*>(in.data()), in.size(),
+                                       reinterpret_cast<unsigned char*>(out.data()), nullptr,
+                                       &invalid));
+            EXPECT_EQ(invalid, decoded);
+            EXPECT_EQ(replacements(out), decoded);
         }
     }
 }

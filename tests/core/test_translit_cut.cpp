@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "core/system.h"
+#include "core/textfile.h"
+#include "core/translit_cut.h"
+
+using namespace vedomix;
+
+// Wherever PieceCuts lets a piece end, the two pieces translated apart give
+// what the whole text gives, for every system both ways; and words joined by
+// no-break spaces or other signs outside ASCII still offer such places.
+TEST(PieceCuts, PiecesAgreeWithTheWhole) {
+    const std::string words[] = {
+        "ЩУКА", "Щука", "ЦИРК",   "съел",      "ЕЛЬ",  "ый",      "Ия", "Ростов-Егорьевск", "Ёлка",
+        "з'їв", "Юлия", "Отсюда", "ЩУКАЩУКАщ", "Ûliâ", "Shchuka", "cz", "\xE2\x80\x99",
+    };
+    const std::string joints[] = {" ",  "\xC2\xA0", ", ", "\xE2\x80\x94",
+                                  "\n", "-",        "'",  "\xC2\xAB"};
+    std::mt19937 random(11);
+    for (int round = 0; round < 40; ++round) {
+        std::string text;
+        for (int k = 0; k < 12; ++k) {
+            text += words[random() % std::size(words)] + joints[random() % std::size(joints)];
+        }
+        const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+        for (const SystemData& system : Systems()) {
+            const Transliterator rule(system);
+            for (const bool reverse : {false, true}) {
+                if (reverse && rule.reverse() == ReverseKind::None) {
+                    continue;
+                }
+                const auto translate = [&](const std::string& s) {
+                    return reverse ? EncodeUtf8(rule.Reverse(DecodeUtf8(s)))
+                                   : rule.TranslateUtf8(s);
+                };
+                const std::string whole = translate(text);
+                const PieceCuts cuts(PieceBytes::Utf8, reverse);
+                std::size_t places = 0;
+                for (std::size_t at = 1; at < text.size(); ++at) {
+                    if (!cuts.After(bytes, at, text.size())) {
+                        continue;
+                    }
+                    ++places;
+                    EXPECT_EQ(translate(text.substr(0, at)) + translate(text.substr(at)), whole)
+                        << system.name << (reverse ? " back" : "") << " at " << at << ": " << text;
+                }
+                if (!reverse) {
+                    EXPECT_GT(places, 0u) << text;
+                }
+            }
+        }
+    }
+}
+
+TEST(PieceCuts, LastAndFirstFindTheNearestPlace) {
+    const std::string text = "ЩУКА\xC2\xA0ЦИРК-Щука'ы";
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const PieceCuts forward(PieceBytes::Utf8, false);
+    EXPECT_EQ(forward.Last(bytes, text.size()), 10u);  // after the no-break space
+    EXPECT_EQ(forward.First(bytes, 0, text.size(), text.size()), 10u);
+    EXPECT_EQ(forward.First(bytes, 10, text.size(), text.size()), 0u);
+    // Half a no-break space is no place to cut.
+    EXPECT_EQ(forward.Last(bytes, 9), 0u);
+    const PieceCuts back(PieceBytes::Utf8, true);
+    EXPECT_EQ(back.Last(bytes, text.size()), 10u);
+    // Code page 1251: the no-break space is A0, a letter is no place.
+    const std::string cp1251 = "\xD9\xF3\xEA\xE0\xA0\xD6\xE8\xF0\xEA";
+    const PieceCuts single(PieceBytes::Cp1251, false);
+    EXPECT_EQ(single.Last(reinterpret_cast<const unsigned char*>(cp1251.data()), cp1251.size()),
+              5u);
+}
