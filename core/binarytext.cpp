@@ -16,7 +16,7 @@ bool LooksBinary(std::string_view bytes) {
         return byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\f' && byte != '\r' &&
                byte != 0x1A;
     });
-    return controls * 10 > static_cast<std::ptrdiff_t>(head.size());
+    return controls * 4 > static_cast<std::ptrdiff_t>(head.size());
 }
 
 std::size_t DecodeBinary(std::string_view bytes, char16_t* out) {

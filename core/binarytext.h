@@ -12,9 +12,10 @@
 
 namespace vedomix {
 
-// A NUL byte, or more than one byte in ten that is a control character
-// other than tab, line feed, form feed, carriage return and Ctrl-Z (checked
-// over the first 64 KiB).
+// A NUL byte, or more than a quarter of the bytes control characters other
+// than tab, line feed, form feed, carriage return and Ctrl-Z (checked over
+// the first 64 KiB). Every other byte is a letter or sign of code page 1251,
+// so a file of each byte value once still reads as text.
 bool LooksBinary(std::string_view bytes);
 
 inline constexpr char16_t kNulSymbol = u'\u2400';

@@ -2,6 +2,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -85,6 +86,9 @@ int FileTypeIndex(const QFileDialog* dialog) {
 // some of its characters, asks first: write "?" for them, save the file as
 // UTF-8 instead (which changes `format`), or do not save.
 QByteArray DocumentBytes(TfmMainPage* page, TextFormat& format) {
+    if (page->DocumentBinary) {
+        return page->BinaryDocumentBytes();
+    }
     const std::u16string text = page->EditorText().toStdU16String();
     std::string bytes;
     if (EncodeDocument(text, format, bytes) != 0) {
@@ -153,6 +157,7 @@ void TfmMainPage::New1Click() {
     ConfirmSaveChanges();
     SetDocumentName(kUntitled);
     DocumentFormat = kDocumentFormat;
+    DocumentBinary = false;
     reOutput->clear();
     UseDefaultCharFormat();
     reOutput->document()->setModified(false);
@@ -161,6 +166,7 @@ void TfmMainPage::New1Click() {
 void TfmMainPage::Open1Click() {
     ConfirmSaveChanges();
     QFileDialog* const dialog = OpenSourceFileDialog();
+    StartInDocumentFolder(dialog, false);
     const QString path = ChosenFile(dialog);
     if (path.isEmpty()) {
         return;
@@ -170,6 +176,7 @@ void TfmMainPage::Open1Click() {
         case kDosFileType:
             ImportDosFile(this, path);
             DocumentFormat = kDocumentFormat;  // saved back in code page 1251
+            DocumentBinary = false;
             break;
         case kUtf8OpenType:
             LoadFromFile(path, true);
@@ -183,6 +190,10 @@ void TfmMainPage::Open1Click() {
 }
 
 void TfmMainPage::OpenDocumentFile(const QString& path) {
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) {
+        StartNewDocument(path);  // a name to save the new text under
+        return;
+    }
     LoadFromFile(path);
     SetDocumentName(path);
     reOutput->document()->setModified(false);
@@ -197,10 +208,12 @@ void TfmMainPage::Save1Click() {
     WriteDocument(FileName, DocumentBytes(this, format));
     DocumentFormat = format;
     reOutput->document()->setModified(false);
+    UpdateDocumentInfo();
 }
 
 void TfmMainPage::SaveAs1Click() {
     QFileDialog* const dialog = SaveResultDialog();
+    StartInDocumentFolder(dialog, true);
     const QString path = ChosenFile(dialog);
     if (path.isEmpty()) {
         return;

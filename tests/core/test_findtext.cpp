@@ -106,6 +106,7 @@ TEST(FindText, SurrogatesAndOtherScriptsStayAsTheyAre) {
         // Folding is idempotent, and keeps a unit in its script's block
         // (Ÿ, whose small letter is ÿ of Latin-1, aside).
         EXPECT_EQ(FoldForFind(folded, {}), folded) << std::hex << static_cast<unsigned>(ch);
-        EXPECT_TRUE(folded >> 8 == unit >> 8 || ch == 0x178) << std::hex << static_cast<unsigned>(ch);
+        EXPECT_TRUE(folded >> 8 == unit >> 8 || ch == 0x178)
+            << std::hex << static_cast<unsigned>(ch);
     }
 }

@@ -35,7 +35,8 @@ TEST(RecentFiles, NewestFirstEachOnceAtMostTen) {
 }
 
 TEST(RecentFiles, ReadBackAsWrittenAndToleratesJunk) {
-    EXPECT_EQ(ParseRecentFiles("/a\n\nrel\n/b\n/a\n/c"), (std::vector<std::string>{"/a", "/b", "/c"}));
+    EXPECT_EQ(ParseRecentFiles("/a\n\nrel\n/b\n/a\n/c"),
+              (std::vector<std::string>{"/a", "/b", "/c"}));
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("recent-" + std::to_string(::getpid()));
     const std::string file = (dir / "state/vedomix/recent-files").string();
