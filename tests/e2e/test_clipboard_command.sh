@@ -10,7 +10,7 @@ MANAGER=${VEDOMIX_CLIPBOARD_MANAGER:?the clipboard-manager stand-in}
 
 start_xvfb
 mkdir -m 700 "$E2E_TMP/run" "$E2E_TMP/config" "$E2E_TMP/data"
-export XDG_RUNTIME_DIR="$E2E_TMP/run" XDG_CONFIG_HOME="$E2E_TMP/config" XDG_DATA_HOME="$E2E_TMP/data"
+export XDG_RUNTIME_DIR="$E2E_TMP/run" XDG_CONFIG_HOME="$E2E_TMP/config" XDG_DATA_HOME="$E2E_TMP/data" XDG_STATE_HOME="$E2E_TMP/state"
 export QT_QPA_PLATFORM=xcb
 SOCKET="$XDG_RUNTIME_DIR/vedomix/x11-${DISPLAY#:}.socket"
 mkdir -p "$E2E_TMP/cwd"
