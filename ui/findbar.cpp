@@ -106,13 +106,13 @@ TFindBar::TFindBar(QPlainTextEdit* editor, QWidget* parent) : QFrame(parent), ed
 
     // The count follows the text, the options and the document, once per
     // burst of changes: on a big text one count is a whole pass.
-    auto* recount = new QTimer(this);
-    recount->setSingleShot(true);
-    recount->setInterval(0);
-    connect(recount, &QTimer::timeout, this, [this] { UpdateCount(); });
-    const auto later = [this, recount] {
+    recount_ = new QTimer(this);
+    recount_->setSingleShot(true);
+    recount_->setInterval(0);
+    connect(recount_, &QTimer::timeout, this, [this] { UpdateCount(); });
+    const auto later = [this] {
         if (isVisible()) {
-            recount->start();
+            recount_->start();
         }
     };
     connect(edFind, &QLineEdit::textChanged, this, later);
@@ -156,6 +156,8 @@ void TFindBar::Open(bool replace) {
 void TFindBar::Close() {
     hide();
     lbMatches->clear();
+    text_ = QString();  // a big text's copy goes with the bar
+    textValid_ = false;
     editor_->setFocus(Qt::OtherFocusReason);
 }
 
@@ -247,6 +249,7 @@ std::size_t TFindBar::ReplaceAll() {
     cursor.insertText(QString::fromStdU16String(piece));
     cursor.endEditBlock();
     editor_->setTextCursor(cursor);
+    recount_->stop();  // nothing is left to count: say what was done instead
     lbMatches->setText(QStringLiteral("Заменено: %1").arg(count));
     return count;
 }

@@ -66,6 +66,7 @@ private:
 
     QPlainTextEdit* editor_;
     QString text_;
+    class QTimer* recount_ = nullptr;
     bool textValid_ = false;
 };
 
