@@ -37,10 +37,14 @@ QString Matches(TfmMainPage* page) { return page->pnFind->lbMatches->text(); }
 // just closed gives the focus back.
 void Key(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QWidget* window = widget->window();
-    if (QApplication::activeWindow() != window && QApplication::activePopupWidget() == nullptr) {
+    const auto focused = [window] {
+        return QGuiApplication::focusWindow() == window->windowHandle() &&
+               QApplication::activeWindow() == window;
+    };
+    if (QApplication::activePopupWidget() == nullptr && !focused()) {
         window->activateWindow();
-        if (!QTest::qWaitForWindowActive(window)) {
-            qWarning("the window did not become active");
+        if (!QTest::qWaitFor(focused, 5000)) {
+            qWarning("the window did not get the focus back");
         }
     }
     QTest::keyClick(widget, key, modifiers);
