@@ -68,15 +68,15 @@ TFindBar::TFindBar(QPlainTextEdit* editor, QWidget* parent) : QFrame(parent), ed
     edReplace = new QLineEdit(this);
     edReplace->setObjectName(QStringLiteral("edReplace"));
     lbReplace->setBuddy(edReplace);
-    bbReplace = NewButton(this, "bbReplace", QStringLiteral("Заменить"),
+    bbReplace = NewButton(this, "bbReplace", QStringLiteral("Замени&ть"),
                           QStringLiteral("Заменить найденное и найти далее"));
-    bbReplaceAll = NewButton(this, "bbReplaceAll", QStringLiteral("Заменить все"),
+    bbReplaceAll = NewButton(this, "bbReplaceAll", QStringLiteral("Заменить &все"),
                              QStringLiteral("Заменить все совпадения"));
 
     cbMatchCase = NewCheck(this, "cbMatchCase", QStringLiteral("&Учитывать регистр"));
-    cbWholeWords = NewCheck(this, "cbWholeWords", QStringLiteral("&Слова целиком"));
+    cbWholeWords = NewCheck(this, "cbWholeWords", QStringLiteral("Слова &целиком"));
     cbYoAsYe = NewCheck(this, "cbYoAsYe", QStringLiteral("Ё как &Е"));
-    cbWrap = NewCheck(this, "cbWrap", QStringLiteral("С &начала"));
+    cbWrap = NewCheck(this, "cbWrap", QStringLiteral("С нача&ла"));
     cbWrap->setToolTip(QStringLiteral("Дойдя до конца текста, продолжать с начала"));
     cbWrap->setChecked(true);
 
