@@ -140,8 +140,8 @@ wait_for_clipboard "SchyKa"
 image_on_clipboard
 expect_no_text running-notext clipboard "В буфере обмена нет текста"
 
-# The editor kept its text and the window its title.
-[[ "$(window_name "$win")" == "Vedomix Translator - Безымянный" ]] || fail "the title changed"
+# The editor kept its text and the window its title (modified by the typing).
+[[ "$(window_name "$win")" == "Vedomix Translator - *Безымянный" ]] || fail "the title changed"
 click_in_window "$win" 200 200
 xdotool key ctrl+a ctrl+c
 wait_for_clipboard "abc"
