@@ -254,8 +254,14 @@ public:
     // for a text file, which the caller loads.
     bool LoadIfBinary(const QString& path, const std::string& bytes);
     QByteArray BinaryDocumentBytes();
-    // The document is a binary file, held byte for byte (see core/binarytext.h).
+    // The document was read as a binary file, byte for byte (see
+    // core/binarytext.h). It is written so while its format is still
+    // kBinaryFormat: New, another file or Save As UTF-8 end it.
     bool DocumentBinary = false;
+    static constexpr TextFormat kBinaryFormat{Encoding::Cp1251, LineEnd::Lf};
+    bool HoldsBinary(const TextFormat& format) const {
+        return DocumentBinary && format == kBinaryFormat;
+    }
 
     // --- Dialogs -----------------------------------------------------------------
     void sbAssignmentClick();

@@ -86,7 +86,7 @@ int FileTypeIndex(const QFileDialog* dialog) {
 // some of its characters, asks first: write "?" for them, save the file as
 // UTF-8 instead (which changes `format`), or do not save.
 QByteArray DocumentBytes(TfmMainPage* page, TextFormat& format) {
-    if (page->DocumentBinary) {
+    if (page->HoldsBinary(format)) {
         return page->BinaryDocumentBytes();
     }
     const std::u16string text = page->EditorText().toStdU16String();
@@ -157,7 +157,6 @@ void TfmMainPage::New1Click() {
     ConfirmSaveChanges();
     SetDocumentName(kUntitled);
     DocumentFormat = kDocumentFormat;
-    DocumentBinary = false;
     reOutput->clear();
     UseDefaultCharFormat();
     reOutput->document()->setModified(false);
@@ -176,7 +175,6 @@ void TfmMainPage::Open1Click() {
         case kDosFileType:
             ImportDosFile(this, path);
             DocumentFormat = kDocumentFormat;  // saved back in code page 1251
-            DocumentBinary = false;
             break;
         case kUtf8OpenType:
             LoadFromFile(path, true);
@@ -208,7 +206,6 @@ void TfmMainPage::Save1Click() {
     WriteDocument(FileName, DocumentBytes(this, format));
     DocumentFormat = format;
     reOutput->document()->setModified(false);
-    UpdateDocumentInfo();
 }
 
 void TfmMainPage::SaveAs1Click() {

@@ -34,7 +34,11 @@ void TfmMainPage::CreateEditorBars(QVBoxLayout* layout) {
         UpdateCaption();
         stStatus->ShowModified(ShowsModified());
     };
-    connect(reOutput->document(), &QTextDocument::modificationChanged, this, showModified);
+    // Saving clears the flag, and may have changed the encoding.
+    connect(reOutput->document(), &QTextDocument::modificationChanged, this, [this, showModified] {
+        showModified();
+        UpdateDocumentInfo();
+    });
     connect(reOutput, &QPlainTextEdit::textChanged, this, showModified);
     connect(stStatus, &TStatusLine::reopenRequested, this, [this](Encoding encoding, bool dos) {
         RunCommand([this, encoding, dos] { ReopenAs(encoding, dos); });
@@ -69,7 +73,7 @@ void TfmMainPage::UpdateDocumentInfo() {
     // Once the command that called it has set the format as well as the name.
     QTimer::singleShot(0, this, [this] {
         if (stStatus != nullptr) {
-            stStatus->ShowDocument(DocumentFormat, DocumentBinary, ShowsModified(),
+            stStatus->ShowDocument(DocumentFormat, HoldsBinary(DocumentFormat), ShowsModified(),
                                    FileName != kUntitled && QFileInfo::exists(FileName));
         }
     });
@@ -182,7 +186,7 @@ bool TfmMainPage::LoadIfBinary(const QString& path, const std::string& bytes) {
     }
     LoadEditorText(
         DecodedText(bytes.size(), [&](char16_t* out) { return DecodeBinary(bytes, out); }));
-    DocumentFormat = TextFormat{Encoding::Cp1251, LineEnd::Lf};
+    DocumentFormat = kBinaryFormat;
     DocumentBinary = true;
     return true;
 }

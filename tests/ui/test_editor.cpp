@@ -414,6 +414,18 @@ void TestEditor::binaryFileAsksAndKeepsEveryByte() {
     QByteArray edited = bytes;
     edited[1] = '\xc6';
     QCOMPARE(ReadBytes(path), edited);
+    // Save As with the UTF-8 type writes the text as it shows, and from then
+    // on the document is a UTF-8 text.
+    const QString text = page->EditorText();
+    {
+        ModalScript script({AcceptFile(cwd.file("as-text.txt"), 1)});
+        Key(page->reOutput, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(script.seen().size(), 1);
+    }
+    QCOMPARE(ReadBytes(cwd.file("as-text.txt")), text.toUtf8());
+    QCOMPARE(Status(page.get()).section(QLatin1Char('|'), 1, 2), QStringLiteral("UTF-8|LF"));
+    QVERIFY(
+        ReadBytes(cwd.file("as-text.txt")).startsWith("\x7f\xd0\x96LF\x02\x01\x01\xe2\x90\x80"));
 }
 
 QTEST_MAIN(TestEditor)
