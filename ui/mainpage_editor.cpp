@@ -48,6 +48,7 @@ void TfmMainPage::CreateEditorBars(QVBoxLayout* layout) {
 
     miRecentFiles = new QMenu(QStringLiteral("Последние &файлы"), this);
     miRecentFiles->setObjectName(QStringLiteral("miRecentFiles"));
+    miRecentFiles->setToolTipsVisible(true);  // the whole path of a shortened item
     File1->insertMenu(Save1, miRecentFiles);
     RecentFiles = new TRecentFiles(miRecentFiles, [this](const QString& path) {
         RunCommand([this, path] { OpenRecentFile(path); });

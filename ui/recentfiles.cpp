@@ -51,13 +51,16 @@ void TRecentFiles::Rebuild() {
     int number = 0;
     for (const QString& path : Paths()) {
         ++number;
-        QString shown = path;
+        // A long path keeps its start and its file name; the tip has it all.
+        QString shown =
+            path.size() > 72 ? path.left(24) + QStringLiteral("…") + path.right(47) : path;
         shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
         const QString caption = number < 10 ? QStringLiteral("&%1 %2").arg(number).arg(shown)
                                             : QStringLiteral("1&0 %1").arg(shown);
         QAction* action = menu_->addAction(caption);
         action->setObjectName(QStringLiteral("miRecent%1").arg(number));
         action->setData(path);
+        action->setToolTip(path);
         connect(action, &QAction::triggered, this, [this, path] { open_(path); });
     }
     menu_->setEnabled(number > 0);

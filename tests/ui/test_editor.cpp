@@ -302,7 +302,8 @@ void TestEditor::recentFilesAreKeptAndAGoneOneDropped() {
     QCOMPARE(RecentMenu(page.get()).first(), paths[5]);
     QVERIFY(QFile::remove(paths[11]));
     QAction* gone = page->miRecentFiles->actions().at(1);
-    QCOMPARE(gone->text(), QStringLiteral("&2 %1").arg(paths[11]));
+    QVERIFY(gone->text().startsWith(QStringLiteral("&2 ")));
+    QVERIFY(gone->text().endsWith(QStringLiteral("file 11.txt")));
     {
         ModalScript script({Press(QMessageBox::Ok)});
         gone->trigger();
