@@ -55,6 +55,8 @@ std::string ConfigHome() { return BaseDir("XDG_CONFIG_HOME", "/.config"); }
 
 std::string DataHome() { return BaseDir("XDG_DATA_HOME", "/.local/share"); }
 
+std::string StateHome() { return BaseDir("XDG_STATE_HOME", "/.local/state"); }
+
 std::vector<std::string> DataDirs() {
     std::vector<std::string> dirs;
     if (const char* value = std::getenv("XDG_DATA_DIRS"); value != nullptr) {

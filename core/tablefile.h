@@ -25,4 +25,17 @@ inline constexpr std::size_t kMaxTableFileSize = 1024 * 1024;
 // no permission, not a regular file, larger than kMaxTableFileSize).
 void ReadTableFile(const std::string& fsPath, AssignmentTable& table);
 
+// Whether an entry's text can stand in a table file: "&" and "?" stand for
+// a space and a byte 0 there, and CR, LF and Ctrl-Z end a line or the data.
+bool WritableEntryText(std::string_view text);
+
+// The bytes of a table file that gives every entry of `table` its effective
+// text when read: a comment line with `title` (code page 1251; its line
+// breaks become spaces) first, then one line per letter, the letter, a space
+// and its text ("?" for an empty one, "&" for each space). Returns false,
+// writing nothing, when an entry's text is not WritableEntryText; `bad` then
+// holds its index.
+bool MakeTableData(const AssignmentTable& table, std::string_view title, std::string& out,
+                   int* bad = nullptr);
+
 }  // namespace vedomix

@@ -358,7 +358,7 @@ TfmAssignment::TfmAssignment(QWidget* parent) : QDialog(parent) {
     lbSystem->setTextFormat(Qt::PlainText);
     const int lineHeight = 3 * lbSystem->fontMetrics().lineSpacing() + 8;
     lbSystem->setGeometry(6, 95 + previewHeight + panelHeight + 2, width - 12, lineHeight);
-    setFixedSize(width, 95 + previewHeight + panelHeight + lineHeight + 4);
+    AddTableFileControls(QSize(width, 95 + previewHeight + panelHeight + lineHeight + 4));
 
     dlLoadTable = new QFileDialog(this);
     dlLoadTable->setObjectName(QStringLiteral("dlLoadTable"));
@@ -371,7 +371,8 @@ TfmAssignment::TfmAssignment(QWidget* parent) : QDialog(parent) {
     QWidget::setTabOrder(sgAssignment, bbOK);
     QWidget::setTabOrder(bbOK, bbCancel);
     QWidget::setTabOrder(bbCancel, bbTableLoad);
-    QWidget* last = bbTableLoad;
+    QWidget::setTabOrder(bbTableLoad, bbTableSave);
+    QWidget* last = bbTableSave;
     for (int i = 0; i < rgReplace->count(); ++i) {
         QWidget::setTabOrder(last, rgReplace->button(i));
         last = rgReplace->button(i);
@@ -558,6 +559,7 @@ void TfmAssignment::AssignmentToTable() {
     }
     sgAssignment->FitColumnsToContents();
     ShowSystemLine();
+    ShowTableFile();
     UpdatePreview();
 }
 

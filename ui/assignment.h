@@ -83,6 +83,12 @@ public:
     QLineEdit* edSampleTranslation = nullptr;
     // Names the system in the grid and the context rules it adds.
     QLabel* lbSystem = nullptr;
+    // Saving the grid as a table file, and the name of the table file in use.
+    QPushButton* bbTableSave = nullptr;
+    QLabel* lbTableFile = nullptr;
+    QFileDialog* dlSaveTable = nullptr;
+    void bbTableSaveClick();
+    void ShowTableFile();
 
     // --- Handlers ----------------------------------------------------------------
     void FormShow();
@@ -125,6 +131,7 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // Runs dlLoadTable; the chosen file's name, or an empty text when cancelled.
@@ -132,7 +139,14 @@ private:
     // Runs the list of systems; the chosen one, or nullptr when cancelled.
     const SystemData* ChooseSystem();
     void ShowSystemLine();
+    // The save button, the file label and a resizable frame, on the layout
+    // the constructor made for `designed`; LayOut fits it to a new size.
+    void AddTableFileControls(QSize designed);
+    void LayOut();
     bool cancelling_ = false;
+    int designedWidth_ = 0;
+    int okX_ = 0;
+    int cancelX_ = 0;
 };
 
 extern TfmAssignment* fmAssignment;

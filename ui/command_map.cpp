@@ -10,12 +10,13 @@ constexpr CommandRow kFile[] = {
     {&M::New1,    "New1",    "Созд&ать",          "Ctrl+N", &M::New1Click},
     {&M::Open1,   "Open1",   "&Открыть...",       "Ctrl+O", &M::Open1Click},
     {&M::Save1,   "Save1",   "&Сохранить",        "Ctrl+S", &M::Save1Click},
-    {&M::SaveAs1, "SaveAs1", "Сохранить &как...", "",       &M::SaveAs1Click},
+    {&M::SaveAs1, "SaveAs1", "Сохранить &как...", "Ctrl+Shift+S", &M::SaveAs1Click},
+    {&M::miCloseDocument, "miCloseDocument", "&Закрыть", "Ctrl+W", &M::New1Click},
     {nullptr,     "N2"},
     {&M::Print1,  "Print1",  "&Печать...",        "Ctrl+P", &M::Print1Click},
     {nullptr,     "N1"},
     {&M::N10,     "N10",     "&Фоновый режим",    "",       &M::sbTaskBarClick},
-    {&M::Exit1,   "Exit1",   "В&ыход",            "",       &M::Exit1Click},
+    {&M::Exit1,   "Exit1",   "В&ыход",            "Ctrl+Q", &M::Exit1Click},
 };
 
 constexpr CommandRow kEdit[] = {
@@ -27,6 +28,9 @@ constexpr CommandRow kEdit[] = {
     {&M::miDeletemm,    "miDeletemm",    "&Удалить",           "",       &M::miDeleteClick},
     {nullptr,           "N3"},
     {&M::miSelectAllmm, "miSelectAllmm", "Выделить вс&е",      "Ctrl+A", &M::miSelectAllClick, kEditShortcut},
+    {nullptr,           "N20"},
+    {&M::miFind,        "miFind",        "&Найти...",          "Ctrl+F", &M::miFindClick},
+    {&M::miReplace,     "miReplace",     "За&менить...",       "Ctrl+H", &M::miReplaceClick},
     {nullptr,           "N6"},
     {&M::miWrap,        "miWrap",        "&Перенос по словам", "",       &M::miWrapClick, kHandlerChecks},
     {&M::miFont,        "miFont",        "&Шрифт...",          "",       &M::miFontClick},

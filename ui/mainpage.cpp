@@ -18,6 +18,7 @@
 #include <QPrinter>
 #include <QScreen>
 #include <QSessionManager>
+#include <QStatusBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -165,6 +166,7 @@ void TfmMainPage::CreateComponents() {
 
     CreateMenus();
     CreateToolbar();
+    CreateEditorBars(layout);
 
     connect(reOutput, &QPlainTextEdit::textChanged, this,
             [this] { RunCommand([this] { reOutputChange(); }); });
@@ -175,7 +177,7 @@ void TfmMainPage::CreateComponents() {
     connect(pnActions, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { pmActionsExist->popup(pnActions->mapToGlobal(at)); });
 
-    resize(496, 354 + menuBar()->sizeHint().height());
+    resize(496, 354 + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
     CentreOnScreen(this);
 }
 
@@ -343,12 +345,10 @@ QFontDialog* TfmMainPage::FontDialog() {
 // The document's name, enabling, the editor's text
 
 void TfmMainPage::SetDocumentName(const QString& path) {
-    qsizetype cut = -1;
-    for (QChar separator : {QLatin1Char('/'), QLatin1Char('\\'), QLatin1Char(':')}) {
-        cut = std::max(cut, path.lastIndexOf(separator));
-    }
-    setWindowTitle(TitlePrefix + path.mid(cut + 1));
     FileName = path;
+    UpdateCaption();
+    UpdateDocumentInfo();
+    RememberRecentFile(path);
 }
 
 void TfmMainPage::reOutputChange() {
@@ -370,10 +370,14 @@ void TfmMainPage::LoadEditorText(const QString& text) { reOutput->setPlainText(t
 
 void TfmMainPage::LoadFromFile(const QString& path, bool asUtf8) {
     const std::string bytes = ReadFile(QFile::encodeName(path).toStdString());
+    if (LoadIfBinary(path, bytes)) {
+        return;
+    }
     const TextFormat format = asUtf8 ? Utf8DocumentFormat(bytes) : DetectDocumentFormat(bytes);
     LoadEditorText(DecodedText(bytes.size(),
                                [&](char16_t* out) { return DecodeDocument(bytes, format, out); }));
     DocumentFormat = format;
+    DocumentBinary = false;
 }
 
 // ---------------------------------------------------------------------------

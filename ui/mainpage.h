@@ -28,6 +28,7 @@ class QMenu;
 class QPlainTextEdit;
 class QPrinter;
 class QToolButton;
+class QVBoxLayout;
 
 namespace vedomix::platform {
 class NotifyIcon;
@@ -36,6 +37,9 @@ class NotifyIcon;
 namespace vedomix {
 
 struct CommandRow;
+class TFindBar;
+class TStatusLine;
+class TRecentFiles;
 
 inline constexpr unsigned TrayIconId = 1006;
 inline constexpr unsigned TrayCallbackMessage = 0x8064;  // WM_APP + 100
@@ -110,6 +114,13 @@ public:
     QAction* N17 = nullptr;
     QMenu* miHelp = nullptr;
     QAction* miAbout = nullptr;
+    // Find and replace, closing the document, recent files, the status line.
+    QAction* miFind = nullptr;
+    QAction* miReplace = nullptr;
+    QAction* miCloseDocument = nullptr;
+    QMenu* miRecentFiles = nullptr;
+    TFindBar* pnFind = nullptr;
+    TStatusLine* stStatus = nullptr;
     // Actions of toolbar buttons that have no menu twin of the same state.
     QAction* sbSaveFileAction = nullptr;
     QAction* sbPrintAction = nullptr;
@@ -217,6 +228,41 @@ public:
     // Open and the clipboard translation drop the ones chosen for the last.
     void UseDefaultCharFormat();
 
+    // --- Find, the status line, the caption, recent files --------------------
+    void miFindClick();
+    void miReplaceClick();
+    // Whether the caption and the status line show the text as modified.
+    bool ShowsModified() const;
+    // The caption: TitlePrefix, "*" while modified, the file-name part of FileName.
+    void UpdateCaption();
+    // The status line's encoding, line ends and modified state, soon after
+    // a command changed them.
+    void UpdateDocumentInfo();
+    // Reopens the document's file read as `encoding`, 866 when `dos`.
+    void ReopenAs(Encoding encoding, bool dos = false);
+    // Saves the document in `encoding`, keeping its line ends.
+    void SaveIn(Encoding encoding);
+    // The file dialog opens in the folder of the document's file.
+    void StartInDocumentFolder(QFileDialog* dialog, bool withName);
+    // Recent files: the list kept in the state folder, and opening one.
+    void RememberRecentFile(const QString& path);
+    void OpenRecentFile(const QString& path);
+    // A document that has no file yet: untitled text that Save writes to `path`.
+    void StartNewDocument(const QString& path);
+    TRecentFiles* RecentFiles = nullptr;  // owned by miRecentFiles
+    // Asks before a binary file is opened and loads it byte for byte; false
+    // for a text file, which the caller loads.
+    bool LoadIfBinary(const QString& path, const std::string& bytes);
+    QByteArray BinaryDocumentBytes();
+    // The document was read as a binary file, byte for byte (see
+    // core/binarytext.h). It is written so while its format is still
+    // kBinaryFormat: New, another file or Save As UTF-8 end it.
+    bool DocumentBinary = false;
+    static constexpr TextFormat kBinaryFormat{Encoding::Cp1251, LineEnd::Lf};
+    bool HoldsBinary(const TextFormat& format) const {
+        return DocumentBinary && format == kBinaryFormat;
+    }
+
     // --- Dialogs -----------------------------------------------------------------
     void sbAssignmentClick();
     void sbOptionsClick();
@@ -265,6 +311,7 @@ private:
     void CreateComponents();
     void CreateMenus();
     void CreateToolbar();
+    void CreateEditorBars(QVBoxLayout* layout);
     QFileDialog* OpenSourceFileDialog();
     QFileDialog* SaveResultDialog();
     QFontDialog* FontDialog();

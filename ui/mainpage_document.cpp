@@ -2,6 +2,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -85,6 +86,9 @@ int FileTypeIndex(const QFileDialog* dialog) {
 // some of its characters, asks first: write "?" for them, save the file as
 // UTF-8 instead (which changes `format`), or do not save.
 QByteArray DocumentBytes(TfmMainPage* page, TextFormat& format) {
+    if (page->HoldsBinary(format)) {
+        return page->BinaryDocumentBytes();
+    }
     const std::u16string text = page->EditorText().toStdU16String();
     std::string bytes;
     if (EncodeDocument(text, format, bytes) != 0) {
@@ -161,6 +165,7 @@ void TfmMainPage::New1Click() {
 void TfmMainPage::Open1Click() {
     ConfirmSaveChanges();
     QFileDialog* const dialog = OpenSourceFileDialog();
+    StartInDocumentFolder(dialog, false);
     const QString path = ChosenFile(dialog);
     if (path.isEmpty()) {
         return;
@@ -183,6 +188,10 @@ void TfmMainPage::Open1Click() {
 }
 
 void TfmMainPage::OpenDocumentFile(const QString& path) {
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) {
+        StartNewDocument(path);  // a name to save the new text under
+        return;
+    }
     LoadFromFile(path);
     SetDocumentName(path);
     reOutput->document()->setModified(false);
@@ -201,6 +210,7 @@ void TfmMainPage::Save1Click() {
 
 void TfmMainPage::SaveAs1Click() {
     QFileDialog* const dialog = SaveResultDialog();
+    StartInDocumentFolder(dialog, true);
     const QString path = ChosenFile(dialog);
     if (path.isEmpty()) {
         return;

@@ -75,7 +75,7 @@ start_app() {
     binary=$(realpath "$1")
     shift
     mkdir -p "$E2E_TMP/cwd"
-    export XDG_CONFIG_HOME=$E2E_TMP/config XDG_DATA_HOME=$E2E_TMP/data
+    export XDG_CONFIG_HOME=$E2E_TMP/config XDG_DATA_HOME=$E2E_TMP/data XDG_STATE_HOME=$E2E_TMP/state
     cd "$E2E_TMP/cwd" || fail "no working folder"
     rm -f "$E2E_TMP/app.pid" "$E2E_TMP/app.rc"
     (

@@ -10,7 +10,7 @@ MANAGER=${VEDOMIX_CLIPBOARD_MANAGER:?the clipboard-manager stand-in}
 
 start_xvfb
 mkdir -m 700 "$E2E_TMP/run" "$E2E_TMP/config" "$E2E_TMP/data"
-export XDG_RUNTIME_DIR="$E2E_TMP/run" XDG_CONFIG_HOME="$E2E_TMP/config" XDG_DATA_HOME="$E2E_TMP/data"
+export XDG_RUNTIME_DIR="$E2E_TMP/run" XDG_CONFIG_HOME="$E2E_TMP/config" XDG_DATA_HOME="$E2E_TMP/data" XDG_STATE_HOME="$E2E_TMP/state"
 export QT_QPA_PLATFORM=xcb
 SOCKET="$XDG_RUNTIME_DIR/vedomix/x11-${DISPLAY#:}.socket"
 mkdir -p "$E2E_TMP/cwd"
@@ -140,8 +140,8 @@ wait_for_clipboard "SchyKa"
 image_on_clipboard
 expect_no_text running-notext clipboard "В буфере обмена нет текста"
 
-# The editor kept its text and the window its title.
-[[ "$(window_name "$win")" == "Vedomix Translator - Безымянный" ]] || fail "the title changed"
+# The editor kept its text and the window its title (modified by the typing).
+[[ "$(window_name "$win")" == "Vedomix Translator - *Безымянный" ]] || fail "the title changed"
 click_in_window "$win" 200 200
 xdotool key ctrl+a ctrl+c
 wait_for_clipboard "abc"

@@ -1,8 +1,9 @@
 # Documents from the command line, as a desktop's "Open with" passes them,
 # and through the open dialog: UTF-8 with LF and code page 1251 with CR LF
 # show the right text and Save writes them back byte for byte; Save As with
-# the UTF-8 type. A file that cannot be read gives the usual message in the
-# started window; the command line is checked without a display.
+# the UTF-8 type. A name that no file has starts a new document of that
+# name; one that cannot be read gives the usual message in the started
+# window; the command line is checked without a display.
 set -u
 . "$(dirname "$0")/lib.sh"
 APP=$(realpath "$1")  # start_app changes the current directory
@@ -151,9 +152,25 @@ click_in_window "$win" 200 200
 save_and_quit "$docs/utf8.txt"
 cmp "$docs/utf8.txt" "$docs/utf8.orig" || fail "UTF-8 LF: saved bytes $(od -An -tx1 "$docs/utf8.txt")"
 
-# A file that cannot be read: the started window says so.
-start_app "$APP" "$docs/missing.txt"
-box=$(wait_for_window "^Vedomix Translator$") || fail "no message for a missing file"
+# A name that no file has yet starts an empty document of that name: typing
+# marks the caption, and Ctrl+S writes the file without a dialog.
+start_app "$APP" "$docs/new.txt"
+win=$(wait_for_window "^Vedomix Translator - new.txt\$") || fail "no window for new.txt"
+focus_window "$win"
+[ -e "$docs/new.txt" ] && fail "new.txt was made before it was saved"
+warm_up_editor "$win"
+xdotool type --delay 40 "Жук"
+wait_for_window_name "$win" "Vedomix Translator - *new.txt"
+xdotool key ctrl+s
+wait_for_file "$docs/new.txt" || fail "Ctrl+S did not write new.txt"
+wait_for_window_name "$win" "Vedomix Translator - new.txt"
+[ "$(od -An -tx1 "$docs/new.txt" | tr -d ' ')" = "c6f3ea" ] || fail "new.txt: $(od -An -tx1 "$docs/new.txt")"
+kill "$APP_PID"
+wait_for_exit > /dev/null || fail "the program did not end"
+
+# A name that cannot be read (a folder): the started window says so.
+start_app "$APP" "$docs"
+box=$(wait_for_window "^Vedomix Translator$") || fail "no message for a folder"
 kill "$APP_PID"
 wait_for_exit > /dev/null || fail "the program did not end"
 echo "PASS"

@@ -77,7 +77,7 @@ sleep 0.3
 xdotool key Escape
 wait_for_no_window "^Vedomix Translator$"
 sleep 0.3
-[ "$(window_name "$win")" = "Vedomix Translator - russian.txt" ] || fail "caption changed: $(window_name "$win")"
+[ "$(window_name "$win")" = "Vedomix Translator - *russian.txt" ] || fail "caption changed: $(window_name "$win")"
 click_in_window "$win" 200 200
 xdotool key ctrl+a
 sleep 0.2

@@ -123,7 +123,9 @@ void TestMainPage::menusAndToolbarAsLaidOut() {
         if (row.caption != nullptr) {
             barRows << QString::fromUtf8(row.caption);
         }
-        const QList<QAction*> actions = menu->actions();
+        QList<QAction*> actions = menu->actions();
+        // Submenus (the recent files) are not commands of the map.
+        actions.removeIf([](QAction* action) { return action->menu() != nullptr; });
         QCOMPARE(actions.size(), static_cast<qsizetype>(row.items.size()));
         for (std::size_t i = 0; i < row.items.size(); ++i) {
             const CommandRow& item = row.items[i];

@@ -16,7 +16,8 @@ namespace vedomix::testing {
 ScopedCurrentDir::ScopedCurrentDir()
     : previous_(QDir::currentPath()),
       previousConfig_(qgetenv("XDG_CONFIG_HOME")),
-      previousData_(qgetenv("XDG_DATA_HOME")) {
+      previousData_(qgetenv("XDG_DATA_HOME")),
+      previousState_(qgetenv("XDG_STATE_HOME")) {
     // Qt's own settings (the file dialogs' history) fix their folder once and
     // are written at exit: keep them in the folder the test run was given,
     // not in this test's folder, which would be made again after it is gone.
@@ -31,6 +32,7 @@ ScopedCurrentDir::ScopedCurrentDir()
     QDir::setCurrent(dir_.path());
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_.filePath(QStringLiteral("config"))));
     qputenv("XDG_DATA_HOME", QFile::encodeName(dir_.filePath(QStringLiteral("data"))));
+    qputenv("XDG_STATE_HOME", QFile::encodeName(dir_.filePath(QStringLiteral("state"))));
 }
 
 ScopedCurrentDir::~ScopedCurrentDir() {
@@ -38,6 +40,7 @@ ScopedCurrentDir::~ScopedCurrentDir() {
     QDir::setCurrent(previous_);
     qputenv("XDG_CONFIG_HOME", previousConfig_);
     qputenv("XDG_DATA_HOME", previousData_);
+    qputenv("XDG_STATE_HOME", previousState_);
 }
 
 QByteArray ReadBytes(const QString& path) {

@@ -33,6 +33,10 @@ public:
     QString settingsFile() const {
         return dir_.filePath(QStringLiteral("config/vedomix/vedomix.cfg"));
     }
+    // The list of recent files.
+    QString recentFiles() const {
+        return dir_.filePath(QStringLiteral("state/vedomix/recent-files"));
+    }
     // The user's own table folder.
     QString userTables() const { return dir_.filePath(QStringLiteral("data/vedomix/tables")); }
 
@@ -41,6 +45,7 @@ private:
     QString previous_;
     QByteArray previousConfig_;
     QByteArray previousData_;
+    QByteArray previousState_;
 };
 
 // Opens a dialog through `command` and runs `drive` on it once it is active;
