@@ -417,19 +417,28 @@ struct Utf8 {
 
     static Unit* Encode(char32_t c, Unit* o) { return o + EncodeUtf8Sequence(c, o); }
 
-    // Length of the run of ASCII bytes at p (at least one).
+    // Length of the run of ASCII bytes at p (at least one); with a stop,
+    // the run ends before the first apostrophe after p as well.
+    template <bool kStopAtApostrophe>
     static std::size_t AsciiRun(const Unit* p, const Unit* end) {
+        constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+        constexpr std::uint64_t kOnes = 0x0101010101010101ull;
         const Unit* q = p + 1;
         while (q + 8 <= end) {
             std::uint64_t w;
             std::memcpy(&w, q, 8);
-            const std::uint64_t high = w & 0x8080808080808080ull;
-            if (high != 0) {
-                return static_cast<std::size_t>(q - p) + (std::countr_zero(high) >> 3);
+            std::uint64_t stop = w & kHigh;
+            if constexpr (kStopAtApostrophe) {
+                // The lowest flagged byte is exact; borrows only flag bytes above it.
+                const std::uint64_t x = w ^ (kOnes * '\'');
+                stop |= (x - kOnes) & ~x & kHigh;
+            }
+            if (stop != 0) {
+                return static_cast<std::size_t>(q - p) + (std::countr_zero(stop) >> 3);
             }
             q += 8;
         }
-        while (q < end && *q < 0x80) {
+        while (q < end && *q < 0x80 && (!kStopAtApostrophe || *q != '\'')) {
             ++q;
         }
         return static_cast<std::size_t>(q - p);
@@ -462,18 +471,24 @@ struct Utf16 {
         return o;
     }
 
+    template <bool kStopAtApostrophe>
     static std::size_t AsciiRun(const Unit* p, const Unit* end) {
+        constexpr std::uint64_t kOnes = 0x0001000100010001ull;
         const Unit* q = p + 1;
         while (q + 4 <= end) {
             std::uint64_t w;
             std::memcpy(&w, q, 8);
-            const std::uint64_t high = w & 0xFF80FF80FF80FF80ull;
-            if (high != 0) {
-                return static_cast<std::size_t>(q - p) + (std::countr_zero(high) >> 4);
+            std::uint64_t stop = w & 0xFF80FF80FF80FF80ull;
+            if constexpr (kStopAtApostrophe) {
+                const std::uint64_t x = w ^ (kOnes * '\'');
+                stop |= (x - kOnes) & ~x & 0x8000800080008000ull;
+            }
+            if (stop != 0) {
+                return static_cast<std::size_t>(q - p) + (std::countr_zero(stop) >> 4);
             }
             q += 4;
         }
-        while (q < end && *q < 0x80) {
+        while (q < end && *q < 0x80 && (!kStopAtApostrophe || *q != '\'')) {
             ++q;
         }
         return static_cast<std::size_t>(q - p);
@@ -552,16 +567,14 @@ typename Codec::Unit* Run(const Impl& m, const typename Codec::Unit* in, std::si
     while (p < end) {
         if (*p < 0x80) {
             // ASCII: copied in bulk; only its tail matters to what follows.
-            std::size_t len = Codec::AsciiRun(p, end);
+            std::size_t len;
             if (apostropheRule) {
-                const Unit* q = p;
-                while (q < p + len && *q != '\'') {
-                    ++q;
-                }
-                if (q == p) {
+                if (*p == '\'') {
                     goto general;  // the apostrophe itself
                 }
-                len = static_cast<std::size_t>(q - p);
+                len = Codec::template AsciiRun<true>(p, end);
+            } else {
+                len = Codec::template AsciiRun<false>(p, end);
             }
             {
                 // Mostly a space or two between words: short copies inline,

@@ -292,3 +292,35 @@ TEST(Systems, EncodingsAndPiecesAgree) {
             << whole.substr(std::max<std::ptrdiff_t>(0, differ.second - whole.begin() - 20), 40);
     }
 }
+
+// uk and be drop an apostrophe between letters and keep every other one,
+// however many stand in a row and however long the run of ASCII around them.
+TEST(Systems, ApostropheRuns) {
+    auto repeat = [](std::string_view piece, int times) {
+        std::string s;
+        for (int i = 0; i < times; ++i) {
+            s += piece;
+        }
+        return s;
+    };
+    struct Case {
+        const char* system;
+        std::string source, expected;
+    };
+    const Case cases[] = {
+        {"uk", "з'їв it's ''' a'b' 'a з''ї п'ять'' м'''я ''з'я'",
+         "ziv its ''' ab' 'a z''yi piat'' m'''ya ''zia'"},
+        {"be", "з'ява it's ''' a'b' 'a з''я сям'я'' м'''я ''з'я'",
+         "zjava its ''' ab' 'a z''ja siamja'' m'''ja ''zja'"},
+        {"uk", repeat("'", 50000), repeat("'", 50000)},
+        {"be", repeat("'", 50000) + "a'b", repeat("'", 50000) + "ab"},
+        {"uk", repeat("Don't it's O'Brien's '' ", 5000) + "з'їв",
+         repeat("Dont its OBriens '' ", 5000) + "ziv"},
+        {"be", repeat("x'", 30000) + "'", repeat("x", 30000) + "''"},
+    };
+    for (const Case& c : cases) {
+        const Transliterator system(*FindSystem(c.system));
+        EXPECT_EQ(system.TranslateUtf8(c.source), c.expected) << c.system;
+        EXPECT_EQ(U8(system.Translate(U16(c.source))), c.expected) << c.system;
+    }
+}
