@@ -219,6 +219,7 @@ struct Transliterator::Impl {
     std::array<std::vector<ContextRule>, kCount> after{};   // by the small letter
     std::array<std::vector<ContextRule>, kCount> before{};  // by the small letter
     std::array<std::vector<Ending>, kCount> endings{};      // by the ending's first letter
+    std::array<std::vector<Ending>, kCount> words{};        // whole words, by the first letter
     std::optional<Forms> apostrophe;
     Encoded<unsigned char> utf8;
     Encoded<char16_t> utf16;
@@ -268,7 +269,7 @@ void Transliterator::Impl::Finish() {
         const std::size_t small = Index(lowerOf[k]);
         const bool upper = kind == Kind::Upper;
         if (!after[small].empty() || !before[small].empty() || !endings[small].empty() ||
-            (upper && forms[k].title != forms[k].upper)) {
+            !words[small].empty() || (upper && forms[k].title != forms[k].upper)) {
             flags[k] |= kSlow;
         }
         const std::u32string& plain = upper ? forms[k].title : forms[k].lower;
@@ -286,8 +287,10 @@ void Transliterator::Impl::Finish() {
         for (const ContextRule& r : before[k]) {
             note(r.text);
         }
-        for (const Ending& e : endings[k]) {
-            note(e.text);
+        for (const auto* list : {&endings[k], &words[k]}) {
+            for (const Ending& e : *list) {
+                note(e.text);
+            }
         }
     }
     if (apostrophe) {
@@ -672,10 +675,15 @@ typename Codec::Unit* Run(const Impl& m, const typename Codec::Unit* in, std::si
                 const char32_t small = m.lowerOf[k];
                 const std::size_t s = Impl::Index(small);
                 const Unit* next = p + len;
-                // A word's ending first: it replaces all its letters.
-                if (!m.endings[s].empty() && (st.context != kAtStart || st.last == '-')) {
-                    bool done = false;
-                    for (const Ending& e : m.endings[s]) {
+                // A whole word or a word's ending first: it replaces all its letters.
+                const bool wordStart = st.context == kAtStart;
+                bool done = false;
+                for (const auto* list : {wordStart ? &m.words[s] : nullptr,
+                                         !wordStart || st.last == '-' ? &m.endings[s] : nullptr}) {
+                    if (list == nullptr || done) {
+                        continue;
+                    }
+                    for (const Ending& e : *list) {
                         const Unit* q = next;
                         bool match = true;
                         bool small2 = (f & Impl::kLower) != 0;
@@ -709,9 +717,9 @@ typename Codec::Unit* Run(const Impl& m, const typename Codec::Unit* in, std::si
                         done = true;
                         break;
                     }
-                    if (done) {
-                        continue;
-                    }
+                }
+                if (done) {
+                    continue;
                 }
                 const Forms* text = nullptr;
                 for (const ContextRule& r : m.after[s]) {
@@ -917,6 +925,9 @@ Transliterator::Transliterator(const SystemData& system) : impl_(std::make_uniqu
     }
     for (const auto& [key, text] : Pairs(system.endings)) {
         m.endings[Impl::Index(key[0])].push_back({key, MakeForms(text)});
+    }
+    for (const auto& [key, text] : Pairs(system.words)) {
+        m.words[Impl::Index(key[0])].push_back({key, MakeForms(text)});
     }
     if (!system.apostrophe.empty()) {
         const std::u32string text =
@@ -1159,6 +1170,16 @@ std::string Transliterator::RulesSummary() const {
     }
     if (!endings.empty()) {
         parts.push_back(endings);
+    }
+    std::string words;
+    for (std::size_t k = 0; k < kCount; ++k) {
+        for (const Ending& e : m.words[k]) {
+            words += (words.empty() ? "слово " : ", ") + ToUtf8(e.letters) + " → " +
+                     quoted(e.text.lower);
+        }
+    }
+    if (!words.empty()) {
+        parts.push_back(words);
     }
     if (m.apostrophe) {
         parts.push_back("апостроф между буквами → " + quoted(m.apostrophe->lower));

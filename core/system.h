@@ -33,6 +33,7 @@ struct SystemData {
     std::string_view endings;      // "ый y": letters that end a word
     std::string_view apostrophe;   // the text of an apostrophe between letters; empty: kept
     bool exact = false;            // built to be reversed exactly
+    std::string_view words = {};   // "ия ia": whole words, in small letters
 };
 
 // Every system that ships, in the order the list shows them.

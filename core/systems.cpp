@@ -255,7 +255,8 @@ constexpr SystemData kSystems[] = {
      "р r с s т t у u ф f х h ц ts ч ch ш sh щ sht ъ a ь y ю yu я ya",
      "",
      "",
-     "ия ia", "", false},
+     "ия ia", "", false,
+     "българия bulgaria ия ia"},
     {"sr",
      "Serbian: the Serbian Latin alphabet, letter for letter",
      "а a б b в v г g д d ђ đ е e ж ž з z и i ј j к k л l љ lj м m н n њ nj "

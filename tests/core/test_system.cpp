@@ -165,7 +165,11 @@ TEST(Systems, OtherLanguages) {
         {"be", "Бабаедава Любань Ваўкавыск ГОМЕЛЬ", "Babajedava Liubań Vaŭkavysk HOMIEĹ"},
         {"bg", "София Габрово Щастливец Кърджали Търговище Цар Калоян",
          "Sofia Gabrovo Shtastlivets Kardzhali Targovishte Tsar Kaloyan"},
-        {"bg", "Ючбунар Ямбол Жеравна Йовков ИЯ", "Yuchbunar Yambol Zheravna Yovkov IYA"},
+        {"bg", "Ючбунар Ямбол Жеравна Йовков Ияна", "Yuchbunar Yambol Zheravna Yovkov Iyana"},
+        // The Act's one exception, and its ending rule on a word that is only the ending.
+        {"bg", "България, БЪЛГАРИЯ, българия; Българията",
+         "Bulgaria, BULGARIA, bulgaria; Balgariyata"},
+        {"bg", "Ия, ИЯ, ия-Мария, Ияна", "Ia, IA, ia-Maria, Iyana"},
         {"sr", "Београд Ђорђе Љубљана Њујорк Ћуприја Џеп Чачак Ниш",
          "Beograd Đorđe Ljubljana Njujork Ćuprija Džep Čačak Niš"},
         {"kk", "Қазақстан Алматы Шымкент Өскемен Әуезов Жамбыл Шиелі Семей",
