@@ -228,6 +228,10 @@ struct Transliterator::Impl {
     // Back to Cyrillic: texts (small) -> small letters.
     std::map<std::u32string, char32_t> tokens;
     std::size_t longestToken = 0;
+    // What an exact system escapes on the way out: its marks and the signs
+    // of its texts that are not letters.
+    std::u32string escaped;
+    bool Escaped(char32_t c) const { return escaped.find(c) != std::u32string::npos; }
 
     void Cover(char32_t small, const std::u32string& text);
     void Finish();
@@ -334,6 +338,17 @@ void Transliterator::Impl::BuildReverse() {
                     tokens.count(key) == 0) {
                     tokens[key] = kFirst + static_cast<char32_t>(k);
                     longestToken = std::max(longestToken, key.size());
+                }
+            }
+        }
+    }
+    if (exact) {
+        escaped = {kReverseSeparator, kCaseMark};
+        for (const auto& [text, letter] : tokens) {
+            for (char32_t t : text) {
+                const Kind kind = KindOf(t);
+                if (kind != Kind::Upper && kind != Kind::Lower && !Escaped(t)) {
+                    escaped.push_back(t);
                 }
             }
         }
@@ -846,6 +861,12 @@ std::u32string RunExact(const Impl& m, std::u32string_view src, std::size_t* lef
             if (IsCyrillic(c) && letters::IsLetter(kind)) {
                 ++uncovered;
             }
+            if (m.Escaped(c)) {
+                // Two separators never stand together otherwise: the
+                // character after them is itself.
+                out.push_back(kReverseSeparator);
+                out.push_back(kReverseSeparator);
+            }
             out.push_back(c);
             prevOut.clear();
             st.Step(c, kind);
@@ -986,8 +1007,9 @@ std::u16string Transliterator::Translate(std::u16string_view text, std::size_t* 
 std::size_t Transliterator::MaxUtf8Output(std::size_t n) const {
     // Per input byte: a letter is two bytes; a text of k code points is at
     // most 4k bytes; a bad byte becomes three.
+    // An exact system writes an escaped byte as five.
     const std::size_t perByte = std::max<std::size_t>(
-        3, (std::max(impl_->utf8.longest, impl_->longestRule * 4) + 3) / 2 + 2);
+        impl_->exact ? 5 : 3, (std::max(impl_->utf8.longest, impl_->longestRule * 4) + 3) / 2 + 2);
     return n * perByte + 16;
 }
 
@@ -1040,6 +1062,12 @@ std::u16string Transliterator::Reverse(std::u16string_view text) const {
     while (i < n) {
         bool flip = false;
         if (exact && src[i] == kReverseSeparator) {
+            if (i + 2 < n && src[i + 1] == kReverseSeparator) {
+                out.push_back(src[i + 2]);  // an escaped character
+                i += 3;
+                lastUpper = false;
+                continue;
+            }
             ++i;
             continue;
         }
@@ -1050,8 +1078,10 @@ std::u16string Transliterator::Reverse(std::u16string_view text) const {
         char32_t letter = 0;
         const std::size_t len = match(i, letter);
         if (len == 0) {
+            // Only the letters written back tell a sign its case where the
+            // way out was exact; anything else ends that stretch.
             const Kind k = KindOf(src[i]);
-            if (!letters::IsLetter(k)) {
+            if (exact || !letters::IsLetter(k)) {
                 lastUpper = false;
             }
             out.push_back(src[i]);
@@ -1066,6 +1096,10 @@ std::u16string Transliterator::Reverse(std::u16string_view text) const {
             bool found = false;
             while (j < n) {
                 const char32_t d = src[j];
+                if (exact && d == kReverseSeparator && j + 1 < n &&
+                    src[j + 1] == kReverseSeparator) {
+                    break;  // an escaped character
+                }
                 char32_t l2 = 0;
                 const std::size_t len2 = match(j, l2);
                 if (d == kReverseSeparator || d == kCaseMark || (len2 > 0 && m.SignText(l2))) {
@@ -1073,7 +1107,7 @@ std::u16string Transliterator::Reverse(std::u16string_view text) const {
                     continue;
                 }
                 const Kind k = KindOf(d);
-                if (k == Kind::Upper || k == Kind::Lower) {
+                if ((k == Kind::Upper || k == Kind::Lower) && (!exact || len2 > 0)) {
                     upper = k == Kind::Upper;
                     found = true;
                 }

@@ -223,10 +223,12 @@ TEST(Systems, ExactRoundTrip) {
         u"СЪЕШЬ ЖЕ ЕЩЁ ЭТИХ МЯГКИХ ФРАНЦУЗСКИХ БУЛОК, ДА ВЫПЕЙ ЧАЮ?",
         u"ОБЪЁМ Объём Ъ ъ Ь ь ЪЬ ьъ ьь еь еъ Еь ЕЪ Цз ЦЗ цезарь ЦЫ Цы",
         u"«Щи» — (Объ, Обь); 5-й: «ЪЫЬ»… Ёлки-палки/ёжики",
+        // The systems' own marks and signs in the text itself.
+        u"`вниз' ``Ъ`` Е` еʹ ʺЪ ЬЇь Ъ· ·· ˆь ˆˆ ˆЬ ьˆ Ь·Ь ʹ·ʺ·ˆ·`",
     };
     std::mt19937 random(13);
-    const std::u16string letters = alphabet + u"      .,-!?«»0123456789";
-    for (int t = 0; t < 300; ++t) {
+    const std::u16string letters = alphabet + u"      .,-!?«»0123456789ʹʺ·ˆ`'Їé";
+    for (int t = 0; t < 3000; ++t) {
         std::u16string s;
         const int n = static_cast<int>(random() % 24);
         for (int i = 0; i < n; ++i) {
@@ -240,7 +242,7 @@ TEST(Systems, ExactRoundTrip) {
         for (const std::u16string& text : texts) {
             const std::u16string latin = system.Translate(text);
             EXPECT_EQ(U8(system.Reverse(latin)), U8(text)) << name << ": " << U8(latin);
-            EXPECT_EQ(CountUncovered(latin), 0u);
+            EXPECT_EQ(CountUncovered(latin), CountUncovered(text));
         }
     }
     // The marks stay out of ordinary text.
