@@ -616,7 +616,7 @@ private:
         const std::u16string text = Decode(bytes);
         std::size_t left = 0;
         const std::u16string translated =
-            options_.reverse ? rule_->Reverse(text) : rule_->Translate(text, &left);
+            options_.reverse ? rule_->Reverse(text, &left) : rule_->Translate(text, &left);
         leftOver_ += left;
         if (options_.toUtf8) {
             encoded_ = EncodeUtf8(translated);
@@ -748,10 +748,13 @@ int Run(int argc, char** argv) {
                      kProgram, filter.substituted());
         status = kExitSubstituted;
     }
-    if (filter.leftOver() > 0 && !options.reverse) {
+    if (filter.leftOver() > 0) {
         std::fprintf(stderr,
-                     "%s: warning: %llu Cyrillic letter(s) that %s has no text for were left "
-                     "untranslated\n",
+                     options.reverse
+                         ? "%s: warning: %llu Latin letter(s) that %s has no reading for were "
+                           "left as they were\n"
+                         : "%s: warning: %llu Cyrillic letter(s) that %s has no text for were "
+                           "left untranslated\n",
                      kProgram, filter.leftOver(), Quoted(options.table).c_str());
         status = kExitSubstituted;
     }

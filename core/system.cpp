@@ -1034,7 +1034,16 @@ std::string Transliterator::TranslateUtf8(std::string_view text, std::size_t* le
 
 ReverseKind Transliterator::reverse() const { return impl_->reverseKind; }
 
-std::u16string Transliterator::Reverse(std::u16string_view text) const {
+namespace {
+
+bool IsLatinLetter(char32_t c) {
+    return IsAsciiLetter(c) || (((c >= 0xC0 && c <= 0x24F) || (c >= 0x1E00 && c <= 0x1EFF)) &&
+                                letters::IsLetter(KindOf(c)));
+}
+
+}  // namespace
+
+std::u16string Transliterator::Reverse(std::u16string_view text, std::size_t* leftOver) const {
     const Impl& m = *impl_;
     if (m.reverseKind == ReverseKind::None) {
         return std::u16string(text);
@@ -1058,6 +1067,7 @@ std::u16string Transliterator::Reverse(std::u16string_view text) const {
         return std::size_t{0};
     };
     bool lastUpper = false;  // the case of the last letter of this word written back
+    std::size_t unread = 0;  // Latin letters that no text begins with
     std::size_t i = 0;
     while (i < n) {
         bool flip = false;
@@ -1083,6 +1093,9 @@ std::u16string Transliterator::Reverse(std::u16string_view text) const {
             const Kind k = KindOf(src[i]);
             if (exact || !letters::IsLetter(k)) {
                 lastUpper = false;
+            }
+            if (IsLatinLetter(src[i])) {
+                ++unread;
             }
             out.push_back(src[i]);
             ++i;
@@ -1125,6 +1138,9 @@ std::u16string Transliterator::Reverse(std::u16string_view text) const {
         }
         out.push_back(upper ? ToUpper(letter) : letter);
         i += len;
+    }
+    if (leftOver != nullptr) {
+        *leftOver += unread;
     }
     return ToUtf16(out);
 }

@@ -73,7 +73,8 @@ public:
 
     ReverseKind reverse() const;
     // Latin back to Cyrillic; the text is passed through when reverse() is None.
-    std::u16string Reverse(std::u16string_view text) const;
+    // Latin letters that no text of the system reads back are added to *leftOver.
+    std::u16string Reverse(std::u16string_view text, std::size_t* leftOver = nullptr) const;
 
     // The text of one letter on its own (a capital as it starts a word).
     std::u16string LetterText(char32_t letter) const;

@@ -259,6 +259,28 @@ TEST(Systems, ReverseByLongestMatch) {
     EXPECT_EQ(Transliterator(*FindSystem("icao-doc-9303")).reverse(), ReverseKind::None);
 }
 
+// Latin letters that no text of the system reads back stay, and are counted.
+TEST(Systems, ReverseCountsLatinLeftOver) {
+    struct Case {
+        const char* system;
+        const char16_t* latin;
+        const char* expected;
+        std::size_t left;
+    };
+    const Case cases[] = {
+        {"gost-779", u"Debian GNU/Linux, xerox", "Дебиан ГНУ/Линуx, xероx", 3},
+        {"gost-779-alt", u"Qwerty, Ŝuka", "Qwертy, Ŝука", 4},  // ы is y`
+        {"sr", u"Wow, Đorđe! ʹ 5", "Wоw, Ђорђе! ʹ 5", 2},
+        {"gost-779", u"Ûliâ Ŝeglova", "Юлия Щеглова", 0},
+    };
+    for (const Case& c : cases) {
+        std::size_t left = 1;
+        EXPECT_EQ(U8(Transliterator(*FindSystem(c.system)).Reverse(c.latin, &left)), c.expected)
+            << c.system;
+        EXPECT_EQ(left, c.left + 1) << c.system;
+    }
+}
+
 // The fast paths (UTF-8 and UTF-16, whole and cut at safe places) agree on
 // mixed text for every system.
 TEST(Systems, EncodingsAndPiecesAgree) {
