@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/codepage.h"
+#include "core/compose.h"
 #include "core/letters.h"
 #include "core/textfile.h"
 
@@ -435,6 +436,20 @@ struct Utf8 {
 
     static Unit* Encode(char32_t c, Unit* o) { return o + EncodeUtf8Sequence(c, o); }
 
+    // A combining mark at next that composes with the letter c: c becomes
+    // the composed letter; returns the mark's length, or 0.
+    static std::size_t TakeMark(const Unit* next, const Unit* end, char32_t& c) {
+        if (next + 1 >= end || next[0] != 0xCC || next[1] > 0x8F) {
+            return 0;
+        }
+        const char32_t letter = ComposeCyrillic(c, 0x300 + (next[1] & 0x3F));
+        if (letter == 0) {
+            return 0;
+        }
+        c = letter;
+        return 2;
+    }
+
     // Length of the run of ASCII bytes at p (at least one); with a stop,
     // the run ends before the first apostrophe after p as well.
     template <bool kStopAtApostrophe>
@@ -478,6 +493,18 @@ struct Utf16 {
         return 1;
     }
 
+    static std::size_t TakeMark(const Unit* next, const Unit* end, char32_t& c) {
+        if (next >= end || (*next & 0xFFF0) != 0x300) {
+            return 0;
+        }
+        const char32_t letter = ComposeCyrillic(c, *next);
+        if (letter == 0) {
+            return 0;
+        }
+        c = letter;
+        return 1;
+    }
+
     static Unit* Encode(char32_t c, Unit* o) {
         if (c >= 0x10000) {
             c -= 0x10000;
@@ -515,6 +542,14 @@ struct Utf16 {
     static const Encoded<Unit>& Table(const Impl& m) { return m.utf16; }
 };
 
+// One character, a letter and the combining mark that composes with it as one.
+template <class Codec>
+std::size_t DecodeComposed(const typename Codec::Unit* p, const typename Codec::Unit* end,
+                           char32_t& c) {
+    const std::size_t len = Codec::Decode(p, end, c);
+    return len + Codec::TakeMark(p + len, end, c);
+}
+
 template <class Codec>
 typename Codec::Unit* Put(const typename Encoded<typename Codec::Unit>::Text& t,
                           const Encoded<typename Codec::Unit>& table, typename Codec::Unit* o) {
@@ -547,7 +582,7 @@ bool InCapitals(State& st, const typename Codec::Unit* next, const typename Code
         bool small = false;
         while (next < end) {
             char32_t c;
-            next += Codec::Decode(next, end, c);
+            next += DecodeComposed<Codec>(next, end, c);
             const Kind k = KindOf(c);
             if (k == Kind::Lower) {
                 small = true;
@@ -641,8 +676,9 @@ typename Codec::Unit* Run(const Impl& m, const typename Codec::Unit* in, std::si
                 const std::size_t next =
                     ((static_cast<std::size_t>(q[0] & 0x1F) << 6) | (q[1] & 0x3F)) - kFirst;
                 const std::uint8_t f = m.flags[next];
-                if ((f & (Impl::kCovered | Impl::kSlow)) != Impl::kCovered) {
-                    break;
+                if ((f & (Impl::kCovered | Impl::kSlow)) != Impl::kCovered ||
+                    (q + 2 < end && q[2] == 0xCC)) {
+                    break;  // rules to look at, or perhaps a combining mark
                 }
                 w = Put<Codec>(table.plain[next], table, w);
                 ++run;
@@ -673,8 +709,13 @@ typename Codec::Unit* Run(const Impl& m, const typename Codec::Unit* in, std::si
         } else {
             len = Codec::Decode(p, end, c);
         }
-        const std::size_t k = static_cast<std::size_t>(c - kFirst);
+        std::size_t k = static_cast<std::size_t>(c - kFirst);
+        bool composed = false;
         if (k < kCount) {
+            const std::size_t mark = Codec::TakeMark(p + len, end, c);
+            len += mark;
+            composed = mark != 0;
+            k = static_cast<std::size_t>(c - kFirst);
             const std::uint8_t f = m.flags[k];
             if ((f & (Impl::kCovered | Impl::kSlow)) == Impl::kCovered) {
                 o = Put<Codec>(table.plain[k], table, o);
@@ -709,14 +750,14 @@ typename Codec::Unit* Run(const Impl& m, const typename Codec::Unit* in, std::si
                                 match = false;
                                 break;
                             }
-                            q += Codec::Decode(q, end, d);
+                            q += DecodeComposed<Codec>(q, end, d);
                             match = ToLower(d) == e.letters[j];
                             small2 = small2 || KindOf(d) == Kind::Lower;
                             lastLetter = d;
                         }
                         if (match && q < end) {
                             char32_t d;
-                            Codec::Decode(q, end, d);
+                            DecodeComposed<Codec>(q, end, d);
                             match = !letters::IsWordPart(KindOf(d));
                         }
                         if (!match) {
@@ -746,7 +787,8 @@ typename Codec::Unit* Run(const Impl& m, const typename Codec::Unit* in, std::si
                 if (text == nullptr && !m.before[s].empty()) {
                     char32_t d = 0;
                     const char32_t context =
-                        next < end ? (Codec::Decode(next, end, d), NextContext(d)) : kAtStart;
+                        next < end ? (DecodeComposed<Codec>(next, end, d), NextContext(d))
+                                   : kAtStart;
                     for (const ContextRule& r : m.before[s]) {
                         if (r.context == context) {
                             text = &r.text;
@@ -772,7 +814,7 @@ typename Codec::Unit* Run(const Impl& m, const typename Codec::Unit* in, std::si
         const Kind kind = KindOf(c);
         if (kind == Kind::Apostrophe && apostropheRule && st.runLength > 0 && p + len < end) {
             char32_t d;
-            Codec::Decode(p + len, end, d);
+            DecodeComposed<Codec>(p + len, end, d);
             if (letters::IsLetter(KindOf(d))) {
                 o = PutText<Codec>(m.apostrophe->lower, o);
                 p += len;
@@ -783,7 +825,9 @@ typename Codec::Unit* Run(const Impl& m, const typename Codec::Unit* in, std::si
         if (IsCyrillic(c) && letters::IsLetter(kind)) {
             ++uncovered;
         }
-        if constexpr (sizeof(Unit) == 1) {
+        if (composed) {
+            o = Codec::Encode(c, o);  // a letter that passes, as one character
+        } else if constexpr (sizeof(Unit) == 1) {
             if (c == kBadSequence) {
                 o = Codec::Encode(0xFFFD, o);  // a bad sequence: one replacement character
                 ++bad;
@@ -995,7 +1039,7 @@ Transliterator& Transliterator::operator=(Transliterator&&) noexcept = default;
 
 std::u16string Transliterator::Translate(std::u16string_view text, std::size_t* leftOver) const {
     if (impl_->exact) {
-        return ToUtf16(RunExact(*impl_, FromUtf16(text), leftOver));
+        return ToUtf16(RunExact(*impl_, FromUtf16(ComposeCyrillic(text)), leftOver));
     }
     std::u16string out(text.size() * (impl_->utf16.longest + impl_->longestRule * 2 + 2) + 8,
                        u'\0');
@@ -1017,8 +1061,8 @@ std::size_t Transliterator::TranslateUtf8(const unsigned char* in, std::size_t n
                                           unsigned char* out, std::size_t* leftOver,
                                           std::size_t* invalid) const {
     if (impl_->exact) {
-        const std::string s = ToUtf8(RunExact(
-            *impl_, FromUtf8(std::string_view(reinterpret_cast<const char*>(in), n)), leftOver));
+        const std::string s =
+            ToUtf8(RunExact(*impl_, FromUtf8(ComposeCyrillicUtf8(in, n)), leftOver));
         std::memcpy(out, s.data(), s.size());
         return s.size();
     }
