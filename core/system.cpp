@@ -229,6 +229,12 @@ struct Transliterator::Impl {
     // Back to Cyrillic: texts (small) -> small letters.
     std::map<std::u32string, char32_t> tokens;
     std::size_t longestToken = 0;
+    // Texts that stand for a letter and the sign after it ("ĺ" for "ль"):
+    // the sign, by the text.
+    std::map<std::u32string, char32_t> signAfter;
+    // Texts that only context rules give their letter ("je" after a vowel):
+    // the contexts they follow, by the text.
+    std::map<std::u32string, std::u32string> onlyAfter;
     // What an exact system escapes on the way out: its marks and the signs
     // of its texts that are not letters.
     std::u32string escaped;
@@ -328,20 +334,42 @@ void Transliterator::Impl::BuildReverse() {
     }
     // The texts that context rules give a letter read back to it as well,
     // where no letter has that text of its own.
+    std::map<std::u32string, char32_t> fromRules;
     for (std::size_t k = 0; k < kCount; ++k) {
+        const char32_t letter = kFirst + static_cast<char32_t>(k);
         for (const auto* list : {&after[k], &before[k]}) {
             for (const ContextRule& r : *list) {
                 std::u32string key;
                 for (char32_t t : r.text.lower) {
                     key.push_back(ToLower(t));
                 }
-                if (!key.empty() && key.find(kReverseSeparator) == std::u32string::npos &&
-                    tokens.count(key) == 0) {
-                    tokens[key] = kFirst + static_cast<char32_t>(k);
+                if (key.empty() || key.find(kReverseSeparator) != std::u32string::npos) {
+                    continue;
+                }
+                if (tokens.count(key) == 0) {
+                    tokens[key] = letter;
+                    fromRules[key] = letter;
                     longestToken = std::max(longestToken, key.size());
+                }
+                if (fromRules.count(key) == 0 || fromRules[key] != letter) {
+                    continue;
+                }
+                if (list == &after[k]) {
+                    onlyAfter[key].push_back(r.context);
+                    continue;
+                }
+                // A letter before a sign that the rules then drop: the text
+                // stands for both ("ль" is "ĺ").
+                for (const ContextRule& a : after[Index(r.context)]) {
+                    if (a.context == letter && a.text.lower.empty()) {
+                        signAfter[key] = r.context;
+                    }
                 }
             }
         }
+    }
+    if (!apostrophe) {
+        onlyAfter.clear();  // nothing to write back where the rules do not fit
     }
     if (exact) {
         escaped = {kReverseSeparator, kCaseMark};
@@ -354,9 +382,9 @@ void Transliterator::Impl::BuildReverse() {
             }
         }
     }
-    reverseKind = !distinct ? ReverseKind::None
-                  : exact   ? ReverseKind::Exact
-                            : ReverseKind::LongestMatch;
+    reverseKind = !distinct || source->noWayBack ? ReverseKind::None
+                  : exact                        ? ReverseKind::Exact
+                                                 : ReverseKind::LongestMatch;
 }
 
 // --- Translating ---------------------------------------------------------------
@@ -1096,20 +1124,35 @@ std::u16string Transliterator::Reverse(std::u16string_view text, std::size_t* le
     const std::u32string src = FromUtf16(text);
     const std::size_t n = src.size();
     std::u32string out;
+    auto isLetterAt = [&](std::size_t j) { return j < n && letters::IsLetter(KindOf(src[j])); };
+    std::u32string key;
     auto match = [&](std::size_t i, char32_t& letter) {
         for (std::size_t len = std::min(m.longestToken, n - i); len > 0; --len) {
-            std::u32string key;
+            key.clear();
             for (std::size_t j = 0; j < len; ++j) {
                 key.push_back(ToLower(src[i + j]));
             }
             const auto found = m.tokens.find(key);
-            if (found != m.tokens.end()) {
-                letter = found->second;
-                return len;
+            if (found == m.tokens.end()) {
+                continue;
             }
+            // A sign written as ASCII punctuation (" or ') is a sign only
+            // after a letter, and the hard sign only between letters: quotes
+            // stay quotes.
+            const bool punctuation = std::all_of(key.begin(), key.end(), [](char32_t t) {
+                return t < 0x80 && KindOf(t) != Kind::Upper && KindOf(t) != Kind::Lower;
+            });
+            if (!exact && punctuation &&
+                (i == 0 || !isLetterAt(i - 1) || (found->second == U'ъ' && !isLetterAt(i + len)))) {
+                continue;
+            }
+            letter = found->second;
+            return len;
         }
         return std::size_t{0};
     };
+    // What the letters written back tell the next one, as on the way out.
+    char32_t context = kAtStart;
     bool lastUpper = false;  // the case of the last letter of this word written back
     std::size_t unread = 0;  // Latin letters that no text begins with
     std::size_t i = 0;
@@ -1141,10 +1184,22 @@ std::u16string Transliterator::Reverse(std::u16string_view text, std::size_t* le
             if (IsLatinLetter(src[i])) {
                 ++unread;
             }
+            context = k == Kind::Mark          ? context
+                      : k == Kind::Apostrophe  ? (context == kAtStart ? kAtStart : kAfterApostrophe)
+                      : letters::IsWordPart(k) ? kAfterOther
+                                               : kAtStart;
             out.push_back(src[i]);
             ++i;
             continue;
         }
+        const auto only = m.onlyAfter.find(key);
+        if (only != m.onlyAfter.end() && only->second.find(context) == std::u32string::npos &&
+            only->second.find(kAfterApostrophe) != std::u32string::npos && context != kAtStart &&
+            context != kAfterOther && context != kAfterApostrophe) {
+            out.push_back(U'\'');  // the one place the rules allow this text here
+        }
+        const auto sign = m.signAfter.find(key);
+        const bool wasUpper = lastUpper;
         bool upper = false;
         if (m.SignText(letter)) {
             // A sign has no case of its own: the next cased letter of the
@@ -1181,6 +1236,12 @@ std::u16string Transliterator::Reverse(std::u16string_view text, std::size_t* le
             lastUpper = upper;
         }
         out.push_back(upper ? ToUpper(letter) : letter);
+        context = letter;
+        if (sign != m.signAfter.end()) {
+            // The sign goes up with a capital in a word in capitals only.
+            out.push_back(upper && wasUpper ? ToUpper(sign->second) : sign->second);
+            context = sign->second;
+        }
         i += len;
     }
     if (leftOver != nullptr) {

@@ -34,6 +34,9 @@ struct SystemData {
     std::string_view apostrophe;   // the text of an apostrophe between letters; empty: kept
     bool exact = false;            // built to be reversed exactly
     std::string_view words = {};   // "ия ia": whole words, in small letters
+    // Two letters' texts run together into a third's (ш + ч and щ are both
+    // "shch"), so the text cannot be read back.
+    bool noWayBack = false;
 };
 
 // Every system that ships, in the order the list shows them.

@@ -352,3 +352,81 @@ TEST(Systems, ApostropheRuns) {
         EXPECT_EQ(U8(system.Translate(U16(c.source))), c.expected) << c.system;
     }
 }
+
+namespace {
+
+std::u16string RussianProse() {
+    std::ifstream in(std::string(VEDOMIX_SOURCE_DIR) + "/tests/core/fixtures/prose-ru.txt");
+    std::ostringstream text;
+    text << in.rdbuf();
+    return U16(text.str());
+}
+
+// Pairs of Russian letters inside a word that do not read back as themselves.
+std::vector<std::string> PairsLost(const Transliterator& system) {
+    std::vector<std::string> lost;
+    const std::u16string russian = u"абвгдеёжзийклмнопрстуфхцчшщъыьэюя";
+    for (char16_t x : russian) {
+        for (char16_t y : russian) {
+            if ((x == u'ъ' || x == u'ь') && (y == u'ъ' || y == u'ь')) {
+                continue;  // two signs in a row: not Russian
+            }
+            const std::u16string word = std::u16string(u"а") + x + y + u"а";
+            if (system.Reverse(system.Translate(word)) != word) {
+                lost.push_back(U8(word));
+            }
+        }
+    }
+    return lost;
+}
+
+}  // namespace
+
+// Every system that claims a way back gives back real text; those that do
+// not claim one would lose a pair of letters.
+TEST(Systems, WayBackAsListed) {
+    const std::u16string russian = RussianProse();
+    ASSERT_GT(russian.size(), 1000u);
+    const std::u16string belarusian =
+        u"Улетку сям'я Лявона з'ехала ў вёску пад Гомелем. Бацька казаў, што там цішыня і "
+        u"свежае паветра, а маці вязала сыну цёплую світку. Восенню з'явіліся грыбы, і дзеці "
+        u"штодня хадзілі ў лес з кошыкамі. Надвячоркам суседзі збіраліся на лавачцы, гаварылі "
+        u"пра надвор'е, пра ўраджай бульбы і пра тое, як хутка растуць унукі. Зімой снег "
+        u"ляжаў да самых вокнаў, а ў хаце пахла хлебам і смалой. ГОМЕЛЬ, Львоў, Мазыр, Брэст.";
+    const std::u16string serbian =
+        u"Ђорђе је јуче отишао на пијацу у Нишу. Тамо је купио хлеб, сир и мало воћа, а онда "
+        u"је сео у кафану поред реке. Љубазни конобар му је донео кафу и чашу воде. Причали "
+        u"су о времену, о фудбалу и о томе како се град мења из године у годину. У подне је "
+        u"његова жена обукла нови џемпер. НИШ, ЉУБЉАНА, Њујорк.";
+    std::set<std::string> reversible;
+    for (const SystemData& one : Systems()) {
+        const Transliterator system(one);
+        const std::string name(one.name);
+        if (system.reverse() == ReverseKind::None) {
+            if (one.noWayBack) {
+                SystemData unmarked = one;
+                unmarked.noWayBack = false;
+                EXPECT_FALSE(PairsLost(Transliterator(unmarked)).empty()) << name;
+            }
+            continue;
+        }
+        reversible.insert(name);
+        const std::u16string& text = name == "be" ? belarusian : name == "sr" ? serbian : russian;
+        const std::u16string latin = system.Translate(text);
+        std::size_t left = 0;
+        const std::u16string back = system.Reverse(latin, &left);
+        const auto differ = std::mismatch(back.begin(), back.end(), text.begin(), text.end());
+        EXPECT_TRUE(back == text) << name << " differs at "
+                                  << U8(std::u16string(differ.first, back.end()).substr(0, 30));
+        EXPECT_EQ(left, 0u) << name;
+        if (name != "be" && name != "sr") {
+            EXPECT_EQ(PairsLost(system), std::vector<std::string>{}) << name;
+        }
+    }
+    EXPECT_EQ(reversible, (std::set<std::string>{"gost-16876", "gost-16876-alt", "gost-779",
+                                                 "gost-779-alt", "be", "sr"}));
+    // Quotes stay quotes where a sign is an ASCII mark.
+    EXPECT_EQ(U8(Transliterator(*FindSystem("gost-16876-alt"))
+                     .Reverse(u"\"Transaehro\" 'mat'' ob\"jom \"\" '")),
+              "\"Трансаэро\" 'мать' объём \"\" '");
+}
