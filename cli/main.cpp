@@ -700,7 +700,7 @@ private:
         const std::u16string text = Decode(bytes);
         std::size_t left = 0;
         const std::u16string translated =
-            options_.reverse ? rule_->Reverse(text) : rule_->Translate(text, &left);
+            options_.reverse ? rule_->Reverse(text, &left) : rule_->Translate(text, &left);
         leftOver_ += left;
         if (options_.toUtf8) {
             encoded_ = EncodeUtf8(translated);
@@ -856,13 +856,16 @@ int Run(int argc, char** argv) {
                      "%s: warning: the input looks like UTF-8; the locale's encoding is %s: use "
                      "--from=utf-8 or a UTF-8 locale\n",
                      kProgram, LocaleCodeset().c_str());
-        if (filter.leftOver() > 0 && !options.reverse) {
+        if (filter.leftOver() > 0) {
             status = kExitSubstituted;
         }
-    } else if (filter.leftOver() > 0 && !options.reverse) {
+    } else if (filter.leftOver() > 0) {
         std::fprintf(stderr,
-                     "%s: warning: %llu Cyrillic letter(s) that %s has no text for were left "
-                     "untranslated\n",
+                     options.reverse
+                         ? "%s: warning: %llu Latin letter(s) that %s has no reading for were "
+                           "left as they were\n"
+                         : "%s: warning: %llu Cyrillic letter(s) that %s has no text for were "
+                           "left untranslated\n",
                      kProgram, filter.leftOver(), Quoted(options.table).c_str());
         status = kExitSubstituted;
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/codepage.h"
+#include "core/compose.h"
 #include "core/letters.h"
 #include "core/textfile.h"
 
@@ -219,6 +220,7 @@ struct Transliterator::Impl {
     std::array<std::vector<ContextRule>, kCount> after{};   // by the small letter
     std::array<std::vector<ContextRule>, kCount> before{};  // by the small letter
     std::array<std::vector<Ending>, kCount> endings{};      // by the ending's first letter
+    std::array<std::vector<Ending>, kCount> words{};        // whole words, by the first letter
     std::optional<Forms> apostrophe;
     Encoded<unsigned char> utf8;
     Encoded<char16_t> utf16;
@@ -227,6 +229,16 @@ struct Transliterator::Impl {
     // Back to Cyrillic: texts (small) -> small letters.
     std::map<std::u32string, char32_t> tokens;
     std::size_t longestToken = 0;
+    // Texts that stand for a letter and the sign after it ("ĺ" for "ль"):
+    // the sign, by the text.
+    std::map<std::u32string, char32_t> signAfter;
+    // Texts that only context rules give their letter ("je" after a vowel):
+    // the contexts they follow, by the text.
+    std::map<std::u32string, std::u32string> onlyAfter;
+    // What an exact system escapes on the way out: its marks and the signs
+    // of its texts that are not letters.
+    std::u32string escaped;
+    bool Escaped(char32_t c) const { return escaped.find(c) != std::u32string::npos; }
 
     void Cover(char32_t small, const std::u32string& text);
     void Finish();
@@ -268,7 +280,7 @@ void Transliterator::Impl::Finish() {
         const std::size_t small = Index(lowerOf[k]);
         const bool upper = kind == Kind::Upper;
         if (!after[small].empty() || !before[small].empty() || !endings[small].empty() ||
-            (upper && forms[k].title != forms[k].upper)) {
+            !words[small].empty() || (upper && forms[k].title != forms[k].upper)) {
             flags[k] |= kSlow;
         }
         const std::u32string& plain = upper ? forms[k].title : forms[k].lower;
@@ -286,8 +298,10 @@ void Transliterator::Impl::Finish() {
         for (const ContextRule& r : before[k]) {
             note(r.text);
         }
-        for (const Ending& e : endings[k]) {
-            note(e.text);
+        for (const auto* list : {&endings[k], &words[k]}) {
+            for (const Ending& e : *list) {
+                note(e.text);
+            }
         }
     }
     if (apostrophe) {
@@ -320,24 +334,57 @@ void Transliterator::Impl::BuildReverse() {
     }
     // The texts that context rules give a letter read back to it as well,
     // where no letter has that text of its own.
+    std::map<std::u32string, char32_t> fromRules;
     for (std::size_t k = 0; k < kCount; ++k) {
+        const char32_t letter = kFirst + static_cast<char32_t>(k);
         for (const auto* list : {&after[k], &before[k]}) {
             for (const ContextRule& r : *list) {
                 std::u32string key;
                 for (char32_t t : r.text.lower) {
                     key.push_back(ToLower(t));
                 }
-                if (!key.empty() && key.find(kReverseSeparator) == std::u32string::npos &&
-                    tokens.count(key) == 0) {
-                    tokens[key] = kFirst + static_cast<char32_t>(k);
+                if (key.empty() || key.find(kReverseSeparator) != std::u32string::npos) {
+                    continue;
+                }
+                if (tokens.count(key) == 0) {
+                    tokens[key] = letter;
+                    fromRules[key] = letter;
                     longestToken = std::max(longestToken, key.size());
+                }
+                if (fromRules.count(key) == 0 || fromRules[key] != letter) {
+                    continue;
+                }
+                if (list == &after[k]) {
+                    onlyAfter[key].push_back(r.context);
+                    continue;
+                }
+                // A letter before a sign that the rules then drop: the text
+                // stands for both ("ль" is "ĺ").
+                for (const ContextRule& a : after[Index(r.context)]) {
+                    if (a.context == letter && a.text.lower.empty()) {
+                        signAfter[key] = r.context;
+                    }
                 }
             }
         }
     }
-    reverseKind = !distinct ? ReverseKind::None
-                  : exact   ? ReverseKind::Exact
-                            : ReverseKind::LongestMatch;
+    if (!apostrophe) {
+        onlyAfter.clear();  // nothing to write back where the rules do not fit
+    }
+    if (exact) {
+        escaped = {kReverseSeparator, kCaseMark};
+        for (const auto& [text, letter] : tokens) {
+            for (char32_t t : text) {
+                const Kind kind = KindOf(t);
+                if (kind != Kind::Upper && kind != Kind::Lower && !Escaped(t)) {
+                    escaped.push_back(t);
+                }
+            }
+        }
+    }
+    reverseKind = !distinct || source->noWayBack ? ReverseKind::None
+                  : exact                        ? ReverseKind::Exact
+                                                 : ReverseKind::LongestMatch;
 }
 
 // --- Translating ---------------------------------------------------------------
@@ -417,19 +464,42 @@ struct Utf8 {
 
     static Unit* Encode(char32_t c, Unit* o) { return o + EncodeUtf8Sequence(c, o); }
 
-    // Length of the run of ASCII bytes at p (at least one).
+    // A combining mark at next that composes with the letter c: c becomes
+    // the composed letter; returns the mark's length, or 0.
+    static std::size_t TakeMark(const Unit* next, const Unit* end, char32_t& c) {
+        if (next + 1 >= end || next[0] != 0xCC || next[1] > 0x8F) {
+            return 0;
+        }
+        const char32_t letter = ComposeCyrillic(c, 0x300 + (next[1] & 0x3F));
+        if (letter == 0) {
+            return 0;
+        }
+        c = letter;
+        return 2;
+    }
+
+    // Length of the run of ASCII bytes at p (at least one); with a stop,
+    // the run ends before the first apostrophe after p as well.
+    template <bool kStopAtApostrophe>
     static std::size_t AsciiRun(const Unit* p, const Unit* end) {
+        constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+        constexpr std::uint64_t kOnes = 0x0101010101010101ull;
         const Unit* q = p + 1;
         while (q + 8 <= end) {
             std::uint64_t w;
             std::memcpy(&w, q, 8);
-            const std::uint64_t high = w & 0x8080808080808080ull;
-            if (high != 0) {
-                return static_cast<std::size_t>(q - p) + (std::countr_zero(high) >> 3);
+            std::uint64_t stop = w & kHigh;
+            if constexpr (kStopAtApostrophe) {
+                // The lowest flagged byte is exact; borrows only flag bytes above it.
+                const std::uint64_t x = w ^ (kOnes * '\'');
+                stop |= (x - kOnes) & ~x & kHigh;
+            }
+            if (stop != 0) {
+                return static_cast<std::size_t>(q - p) + (std::countr_zero(stop) >> 3);
             }
             q += 8;
         }
-        while (q < end && *q < 0x80) {
+        while (q < end && *q < 0x80 && (!kStopAtApostrophe || *q != '\'')) {
             ++q;
         }
         return static_cast<std::size_t>(q - p);
@@ -451,6 +521,18 @@ struct Utf16 {
         return 1;
     }
 
+    static std::size_t TakeMark(const Unit* next, const Unit* end, char32_t& c) {
+        if (next >= end || (*next & 0xFFF0) != 0x300) {
+            return 0;
+        }
+        const char32_t letter = ComposeCyrillic(c, *next);
+        if (letter == 0) {
+            return 0;
+        }
+        c = letter;
+        return 1;
+    }
+
     static Unit* Encode(char32_t c, Unit* o) {
         if (c >= 0x10000) {
             c -= 0x10000;
@@ -462,18 +544,24 @@ struct Utf16 {
         return o;
     }
 
+    template <bool kStopAtApostrophe>
     static std::size_t AsciiRun(const Unit* p, const Unit* end) {
+        constexpr std::uint64_t kOnes = 0x0001000100010001ull;
         const Unit* q = p + 1;
         while (q + 4 <= end) {
             std::uint64_t w;
             std::memcpy(&w, q, 8);
-            const std::uint64_t high = w & 0xFF80FF80FF80FF80ull;
-            if (high != 0) {
-                return static_cast<std::size_t>(q - p) + (std::countr_zero(high) >> 4);
+            std::uint64_t stop = w & 0xFF80FF80FF80FF80ull;
+            if constexpr (kStopAtApostrophe) {
+                const std::uint64_t x = w ^ (kOnes * '\'');
+                stop |= (x - kOnes) & ~x & 0x8000800080008000ull;
+            }
+            if (stop != 0) {
+                return static_cast<std::size_t>(q - p) + (std::countr_zero(stop) >> 4);
             }
             q += 4;
         }
-        while (q < end && *q < 0x80) {
+        while (q < end && *q < 0x80 && (!kStopAtApostrophe || *q != '\'')) {
             ++q;
         }
         return static_cast<std::size_t>(q - p);
@@ -481,6 +569,14 @@ struct Utf16 {
 
     static const Encoded<Unit>& Table(const Impl& m) { return m.utf16; }
 };
+
+// One character, a letter and the combining mark that composes with it as one.
+template <class Codec>
+std::size_t DecodeComposed(const typename Codec::Unit* p, const typename Codec::Unit* end,
+                           char32_t& c) {
+    const std::size_t len = Codec::Decode(p, end, c);
+    return len + Codec::TakeMark(p + len, end, c);
+}
 
 template <class Codec>
 typename Codec::Unit* Put(const typename Encoded<typename Codec::Unit>::Text& t,
@@ -514,7 +610,7 @@ bool InCapitals(State& st, const typename Codec::Unit* next, const typename Code
         bool small = false;
         while (next < end) {
             char32_t c;
-            next += Codec::Decode(next, end, c);
+            next += DecodeComposed<Codec>(next, end, c);
             const Kind k = KindOf(c);
             if (k == Kind::Lower) {
                 small = true;
@@ -552,16 +648,14 @@ typename Codec::Unit* Run(const Impl& m, const typename Codec::Unit* in, std::si
     while (p < end) {
         if (*p < 0x80) {
             // ASCII: copied in bulk; only its tail matters to what follows.
-            std::size_t len = Codec::AsciiRun(p, end);
+            std::size_t len;
             if (apostropheRule) {
-                const Unit* q = p;
-                while (q < p + len && *q != '\'') {
-                    ++q;
-                }
-                if (q == p) {
+                if (*p == '\'') {
                     goto general;  // the apostrophe itself
                 }
-                len = static_cast<std::size_t>(q - p);
+                len = Codec::template AsciiRun<true>(p, end);
+            } else {
+                len = Codec::template AsciiRun<false>(p, end);
             }
             {
                 // Mostly a space or two between words: short copies inline,
@@ -610,8 +704,9 @@ typename Codec::Unit* Run(const Impl& m, const typename Codec::Unit* in, std::si
                 const std::size_t next =
                     ((static_cast<std::size_t>(q[0] & 0x1F) << 6) | (q[1] & 0x3F)) - kFirst;
                 const std::uint8_t f = m.flags[next];
-                if ((f & (Impl::kCovered | Impl::kSlow)) != Impl::kCovered) {
-                    break;
+                if ((f & (Impl::kCovered | Impl::kSlow)) != Impl::kCovered ||
+                    (q + 2 < end && q[2] == 0xCC)) {
+                    break;  // rules to look at, or perhaps a combining mark
                 }
                 w = Put<Codec>(table.plain[next], table, w);
                 ++run;
@@ -642,8 +737,13 @@ typename Codec::Unit* Run(const Impl& m, const typename Codec::Unit* in, std::si
         } else {
             len = Codec::Decode(p, end, c);
         }
-        const std::size_t k = static_cast<std::size_t>(c - kFirst);
+        std::size_t k = static_cast<std::size_t>(c - kFirst);
+        bool composed = false;
         if (k < kCount) {
+            const std::size_t mark = Codec::TakeMark(p + len, end, c);
+            len += mark;
+            composed = mark != 0;
+            k = static_cast<std::size_t>(c - kFirst);
             const std::uint8_t f = m.flags[k];
             if ((f & (Impl::kCovered | Impl::kSlow)) == Impl::kCovered) {
                 o = Put<Codec>(table.plain[k], table, o);
@@ -659,10 +759,15 @@ typename Codec::Unit* Run(const Impl& m, const typename Codec::Unit* in, std::si
                 const char32_t small = m.lowerOf[k];
                 const std::size_t s = Impl::Index(small);
                 const Unit* next = p + len;
-                // A word's ending first: it replaces all its letters.
-                if (!m.endings[s].empty() && (st.context != kAtStart || st.last == '-')) {
-                    bool done = false;
-                    for (const Ending& e : m.endings[s]) {
+                // A whole word or a word's ending first: it replaces all its letters.
+                const bool wordStart = st.context == kAtStart;
+                bool done = false;
+                for (const auto* list : {wordStart ? &m.words[s] : nullptr,
+                                         !wordStart || st.last == '-' ? &m.endings[s] : nullptr}) {
+                    if (list == nullptr || done) {
+                        continue;
+                    }
+                    for (const Ending& e : *list) {
                         const Unit* q = next;
                         bool match = true;
                         bool small2 = (f & Impl::kLower) != 0;
@@ -673,14 +778,14 @@ typename Codec::Unit* Run(const Impl& m, const typename Codec::Unit* in, std::si
                                 match = false;
                                 break;
                             }
-                            q += Codec::Decode(q, end, d);
+                            q += DecodeComposed<Codec>(q, end, d);
                             match = ToLower(d) == e.letters[j];
                             small2 = small2 || KindOf(d) == Kind::Lower;
                             lastLetter = d;
                         }
                         if (match && q < end) {
                             char32_t d;
-                            Codec::Decode(q, end, d);
+                            DecodeComposed<Codec>(q, end, d);
                             match = !letters::IsWordPart(KindOf(d));
                         }
                         if (!match) {
@@ -696,9 +801,9 @@ typename Codec::Unit* Run(const Impl& m, const typename Codec::Unit* in, std::si
                         done = true;
                         break;
                     }
-                    if (done) {
-                        continue;
-                    }
+                }
+                if (done) {
+                    continue;
                 }
                 const Forms* text = nullptr;
                 for (const ContextRule& r : m.after[s]) {
@@ -710,7 +815,8 @@ typename Codec::Unit* Run(const Impl& m, const typename Codec::Unit* in, std::si
                 if (text == nullptr && !m.before[s].empty()) {
                     char32_t d = 0;
                     const char32_t context =
-                        next < end ? (Codec::Decode(next, end, d), NextContext(d)) : kAtStart;
+                        next < end ? (DecodeComposed<Codec>(next, end, d), NextContext(d))
+                                   : kAtStart;
                     for (const ContextRule& r : m.before[s]) {
                         if (r.context == context) {
                             text = &r.text;
@@ -736,7 +842,7 @@ typename Codec::Unit* Run(const Impl& m, const typename Codec::Unit* in, std::si
         const Kind kind = KindOf(c);
         if (kind == Kind::Apostrophe && apostropheRule && st.runLength > 0 && p + len < end) {
             char32_t d;
-            Codec::Decode(p + len, end, d);
+            DecodeComposed<Codec>(p + len, end, d);
             if (letters::IsLetter(KindOf(d))) {
                 o = PutText<Codec>(m.apostrophe->lower, o);
                 p += len;
@@ -747,7 +853,9 @@ typename Codec::Unit* Run(const Impl& m, const typename Codec::Unit* in, std::si
         if (IsCyrillic(c) && letters::IsLetter(kind)) {
             ++uncovered;
         }
-        if constexpr (sizeof(Unit) == 1) {
+        if (composed) {
+            o = Codec::Encode(c, o);  // a letter that passes, as one character
+        } else if constexpr (sizeof(Unit) == 1) {
             if (c == kBadSequence) {
                 o = Codec::Encode(0xFFFD, o);  // a bad sequence: one replacement character
                 ++bad;
@@ -824,6 +932,12 @@ std::u32string RunExact(const Impl& m, std::u32string_view src, std::size_t* lef
             const Kind kind = KindOf(c);
             if (IsCyrillic(c) && letters::IsLetter(kind)) {
                 ++uncovered;
+            }
+            if (m.Escaped(c)) {
+                // Two separators never stand together otherwise: the
+                // character after them is itself.
+                out.push_back(kReverseSeparator);
+                out.push_back(kReverseSeparator);
             }
             out.push_back(c);
             prevOut.clear();
@@ -905,6 +1019,9 @@ Transliterator::Transliterator(const SystemData& system) : impl_(std::make_uniqu
     for (const auto& [key, text] : Pairs(system.endings)) {
         m.endings[Impl::Index(key[0])].push_back({key, MakeForms(text)});
     }
+    for (const auto& [key, text] : Pairs(system.words)) {
+        m.words[Impl::Index(key[0])].push_back({key, MakeForms(text)});
+    }
     if (!system.apostrophe.empty()) {
         const std::u32string text =
             system.apostrophe == "_" ? std::u32string() : FromUtf8(system.apostrophe);
@@ -950,7 +1067,7 @@ Transliterator& Transliterator::operator=(Transliterator&&) noexcept = default;
 
 std::u16string Transliterator::Translate(std::u16string_view text, std::size_t* leftOver) const {
     if (impl_->exact) {
-        return ToUtf16(RunExact(*impl_, FromUtf16(text), leftOver));
+        return ToUtf16(RunExact(*impl_, FromUtf16(ComposeCyrillic(text)), leftOver));
     }
     std::u16string out(text.size() * (impl_->utf16.longest + impl_->longestRule * 2 + 2) + 8,
                        u'\0');
@@ -962,8 +1079,9 @@ std::u16string Transliterator::Translate(std::u16string_view text, std::size_t* 
 std::size_t Transliterator::MaxUtf8Output(std::size_t n) const {
     // Per input byte: a letter is two bytes; a text of k code points is at
     // most 4k bytes; a bad byte becomes three.
+    // An exact system writes an escaped byte as five.
     const std::size_t perByte = std::max<std::size_t>(
-        3, (std::max(impl_->utf8.longest, impl_->longestRule * 4) + 3) / 2 + 2);
+        impl_->exact ? 5 : 3, (std::max(impl_->utf8.longest, impl_->longestRule * 4) + 3) / 2 + 2);
     return n * perByte + 16;
 }
 
@@ -972,8 +1090,8 @@ std::size_t Transliterator::TranslateUtf8(const unsigned char* in, std::size_t n
                                           std::size_t* invalid) const {
     if (impl_->exact) {
         std::size_t bad = 0;
-        const std::u16string text =
-            DecodeUtf8(std::string_view(reinterpret_cast<const char*>(in), n), bad);
+        const std::u16string text = ComposeCyrillic(
+            DecodeUtf8(std::string_view(reinterpret_cast<const char*>(in), n), bad));
         if (invalid != nullptr) {
             *invalid += bad;
         }
@@ -993,7 +1111,16 @@ std::string Transliterator::TranslateUtf8(std::string_view text, std::size_t* le
 
 ReverseKind Transliterator::reverse() const { return impl_->reverseKind; }
 
-std::u16string Transliterator::Reverse(std::u16string_view text) const {
+namespace {
+
+bool IsLatinLetter(char32_t c) {
+    return IsAsciiLetter(c) || (((c >= 0xC0 && c <= 0x24F) || (c >= 0x1E00 && c <= 0x1EFF)) &&
+                                letters::IsLetter(KindOf(c)));
+}
+
+}  // namespace
+
+std::u16string Transliterator::Reverse(std::u16string_view text, std::size_t* leftOver) const {
     const Impl& m = *impl_;
     if (m.reverseKind == ReverseKind::None) {
         return std::u16string(text);
@@ -1002,25 +1129,47 @@ std::u16string Transliterator::Reverse(std::u16string_view text) const {
     const std::u32string src = FromUtf16(text);
     const std::size_t n = src.size();
     std::u32string out;
+    auto isLetterAt = [&](std::size_t j) { return j < n && letters::IsLetter(KindOf(src[j])); };
+    std::u32string key;
     auto match = [&](std::size_t i, char32_t& letter) {
         for (std::size_t len = std::min(m.longestToken, n - i); len > 0; --len) {
-            std::u32string key;
+            key.clear();
             for (std::size_t j = 0; j < len; ++j) {
                 key.push_back(ToLower(src[i + j]));
             }
             const auto found = m.tokens.find(key);
-            if (found != m.tokens.end()) {
-                letter = found->second;
-                return len;
+            if (found == m.tokens.end()) {
+                continue;
             }
+            // A sign written as ASCII punctuation (" or ') is a sign only
+            // after a letter, and the hard sign only between letters: quotes
+            // stay quotes.
+            const bool punctuation = std::all_of(key.begin(), key.end(), [](char32_t t) {
+                return t < 0x80 && KindOf(t) != Kind::Upper && KindOf(t) != Kind::Lower;
+            });
+            if (!exact && punctuation &&
+                (i == 0 || !isLetterAt(i - 1) || (found->second == U'ъ' && !isLetterAt(i + len)))) {
+                continue;
+            }
+            letter = found->second;
+            return len;
         }
         return std::size_t{0};
     };
+    // What the letters written back tell the next one, as on the way out.
+    char32_t context = kAtStart;
     bool lastUpper = false;  // the case of the last letter of this word written back
+    std::size_t unread = 0;  // Latin letters that no text begins with
     std::size_t i = 0;
     while (i < n) {
         bool flip = false;
         if (exact && src[i] == kReverseSeparator) {
+            if (i + 2 < n && src[i + 1] == kReverseSeparator) {
+                out.push_back(src[i + 2]);  // an escaped character
+                i += 3;
+                lastUpper = false;
+                continue;
+            }
             ++i;
             continue;
         }
@@ -1031,14 +1180,31 @@ std::u16string Transliterator::Reverse(std::u16string_view text) const {
         char32_t letter = 0;
         const std::size_t len = match(i, letter);
         if (len == 0) {
+            // Only the letters written back tell a sign its case where the
+            // way out was exact; anything else ends that stretch.
             const Kind k = KindOf(src[i]);
-            if (!letters::IsLetter(k)) {
+            if (exact || !letters::IsLetter(k)) {
                 lastUpper = false;
             }
+            if (IsLatinLetter(src[i])) {
+                ++unread;
+            }
+            context = k == Kind::Mark          ? context
+                      : k == Kind::Apostrophe  ? (context == kAtStart ? kAtStart : kAfterApostrophe)
+                      : letters::IsWordPart(k) ? kAfterOther
+                                               : kAtStart;
             out.push_back(src[i]);
             ++i;
             continue;
         }
+        const auto only = m.onlyAfter.find(key);
+        if (only != m.onlyAfter.end() && only->second.find(context) == std::u32string::npos &&
+            only->second.find(kAfterApostrophe) != std::u32string::npos && context != kAtStart &&
+            context != kAfterOther && context != kAfterApostrophe) {
+            out.push_back(U'\'');  // the one place the rules allow this text here
+        }
+        const auto sign = m.signAfter.find(key);
+        const bool wasUpper = lastUpper;
         bool upper = false;
         if (m.SignText(letter)) {
             // A sign has no case of its own: the next cased letter of the
@@ -1047,6 +1213,10 @@ std::u16string Transliterator::Reverse(std::u16string_view text) const {
             bool found = false;
             while (j < n) {
                 const char32_t d = src[j];
+                if (exact && d == kReverseSeparator && j + 1 < n &&
+                    src[j + 1] == kReverseSeparator) {
+                    break;  // an escaped character
+                }
                 char32_t l2 = 0;
                 const std::size_t len2 = match(j, l2);
                 if (d == kReverseSeparator || d == kCaseMark || (len2 > 0 && m.SignText(l2))) {
@@ -1054,7 +1224,7 @@ std::u16string Transliterator::Reverse(std::u16string_view text) const {
                     continue;
                 }
                 const Kind k = KindOf(d);
-                if (k == Kind::Upper || k == Kind::Lower) {
+                if ((k == Kind::Upper || k == Kind::Lower) && (!exact || len2 > 0)) {
                     upper = k == Kind::Upper;
                     found = true;
                 }
@@ -1071,7 +1241,16 @@ std::u16string Transliterator::Reverse(std::u16string_view text) const {
             lastUpper = upper;
         }
         out.push_back(upper ? ToUpper(letter) : letter);
+        context = letter;
+        if (sign != m.signAfter.end()) {
+            // The sign goes up with a capital in a word in capitals only.
+            out.push_back(upper && wasUpper ? ToUpper(sign->second) : sign->second);
+            context = sign->second;
+        }
         i += len;
+    }
+    if (leftOver != nullptr) {
+        *leftOver += unread;
     }
     return ToUtf16(out);
 }
@@ -1151,6 +1330,16 @@ std::string Transliterator::RulesSummary() const {
     }
     if (!endings.empty()) {
         parts.push_back(endings);
+    }
+    std::string words;
+    for (std::size_t k = 0; k < kCount; ++k) {
+        for (const Ending& e : m.words[k]) {
+            words += (words.empty() ? "слово " : ", ") + ToUtf8(e.letters) + " → " +
+                     quoted(e.text.lower);
+        }
+    }
+    if (!words.empty()) {
+        parts.push_back(words);
     }
     if (m.apostrophe) {
         parts.push_back("апостроф между буквами → " + quoted(m.apostrophe->lower));

@@ -33,6 +33,10 @@ struct SystemData {
     std::string_view endings;      // "ый y": letters that end a word
     std::string_view apostrophe;   // the text of an apostrophe between letters; empty: kept
     bool exact = false;            // built to be reversed exactly
+    std::string_view words = {};   // "ия ia": whole words, in small letters
+    // Two letters' texts run together into a third's (ш + ч and щ are both
+    // "shch"), so the text cannot be read back.
+    bool noWayBack = false;
 };
 
 // Every system that ships, in the order the list shows them.
@@ -72,7 +76,8 @@ public:
 
     ReverseKind reverse() const;
     // Latin back to Cyrillic; the text is passed through when reverse() is None.
-    std::u16string Reverse(std::u16string_view text) const;
+    // Latin letters that no text of the system reads back are added to *leftOver.
+    std::u16string Reverse(std::u16string_view text, std::size_t* leftOver = nullptr) const;
 
     // The text of one letter on its own (a capital as it starts a word).
     std::u16string LetterText(char32_t letter) const;

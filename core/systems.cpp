@@ -16,7 +16,7 @@ constexpr SystemData kSystems[] = {
      "ю i͡u я i͡a",
      "",
      "",
-     "", "", false},
+     "", "", false, "", true},
     {"ala-lc-alt",
      "ALA-LC romanization, Library of Congress, plain ASCII variant without diacritics",
      "а a б b в v г g д d е e ё e ж zh з z и i й i к k л l м m н n о o п p "
@@ -55,7 +55,7 @@ constexpr SystemData kSystems[] = {
      "я ya",
      "",
      "",
-     "ий y ый y", "", false},
+     "ий y ый y", "", false, "", true},
     {"bs-2979-alt",
      "British Standard 2979:1958, ASCII variant; endings ий, ый as y",
      "а a б b в v г g д d е e ё e ж zh з z и i й i к k л l м m н n о o п p "
@@ -134,14 +134,14 @@ constexpr SystemData kSystems[] = {
      "р r с s т t у u ф f х h ц c ч č ш š щ šč ъ \" ы y ь ʹ э ė ю ju я ja",
      "",
      "",
-     "", "", false},
+     "", "", false, "", true},
     {"iso-9-1968",
      "ISO/R 9:1968, international recommendation for Cyrillic, with diacritics",
      "а a б b в v г g д d е e ё ë ж ž з z и i й j к k л l м m н n о o п p "
      "р r с s т t у u ф f х h ц c ч č ш š щ šč ъ ʺ ы y ь ʹ э ė ю ju я ja",
      "",
      "",
-     "", "", false},
+     "", "", false, "", true},
     {"iso-9-1968-alt",
      "ISO/R 9:1968, variant with letter combinations",
      "а a б b в v г g д d е e ё ë ж zh з z и y й ĭ к k л l м m н n о o п p "
@@ -191,7 +191,7 @@ constexpr SystemData kSystems[] = {
      "р r с s т t у u ф f х x ц c ч č ш š щ šč ъ ʺ ы y ь ʹ э è ю ju я ja",
      "",
      "",
-     "", "", false},
+     "", "", false, "", true},
     {"telegram",
      "Telegram messenger's transliteration for names",
      "а a б b в v г g д d е e ё e ж j з z и i й i к k л l м m н n о o п p "
@@ -205,7 +205,7 @@ constexpr SystemData kSystems[] = {
      "р r с s т t у u ф f х h ц c ч č ш š щ šč ъ ʺ ы y ь ʹ э è ю ju я ja",
      "",
      "",
-     "", "", false},
+     "", "", false, "", true},
     {"wikipedia",
      "English Wikipedia's romanization of Russian (modified BGN/PCGN)",
      "а a б b в v г g д d е e ё yo ж zh з z и i й y к k л l м m н n о o "
@@ -255,7 +255,8 @@ constexpr SystemData kSystems[] = {
      "р r с s т t у u ф f х h ц ts ч ch ш sh щ sht ъ a ь y ю yu я ya",
      "",
      "",
-     "ия ia", "", false},
+     "ия ia", "", false,
+     "българия bulgaria ия ia"},
     {"sr",
      "Serbian: the Serbian Latin alphabet, letter for letter",
      "а a б b в v г g д d ђ đ е e ж ž з z и i ј j к k л l љ lj м m н n њ nj "

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/codepage.h"
+#include "core/compose.h"
 
 namespace vedomix {
 namespace {
@@ -197,6 +198,9 @@ std::size_t UnicodeTransliterator::OutputSize(const char16_t* in, std::size_t n)
 }
 
 std::u16string UnicodeTransliterator::Translate(std::u16string_view in) const {
+    if (FindDecomposedCyrillic(in.data(), in.size()) != in.size()) [[unlikely]] {
+        return Translate(std::u16string_view(ComposeCyrillic(in)));  // once: none are left
+    }
     std::u16string out(OutputSize(in.data(), in.size()) + kSlack, u'\0');
     out.resize(Translate(in.data(), in.size(), out.data()));
     return out;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/codepage.h"
+#include "core/compose.h"
 #include "core/textfile.h"
 
 #if defined(__SSE2__)
@@ -227,6 +228,14 @@ void Utf8Transliterator::Fast(const unsigned char* in, std::size_t n, std::size_
 
 Utf8Transliterator::Result Utf8Transliterator::Translate(const unsigned char* in, std::size_t n,
                                                          unsigned char* out, bool final) const {
+    if (FindDecomposedCyrillic(in, n) != n) [[unlikely]] {
+        // A letter and its combining mark as one letter: the copy is shorter.
+        const std::string composed = ComposeCyrillicUtf8(in, n);
+        Result r = Translate(reinterpret_cast<const unsigned char*>(composed.data()),
+                             composed.size(), out, final);
+        r.consumed = n - (composed.size() - r.consumed);
+        return r;
+    }
     Result r;
     unsigned char* o = out;
     std::size_t i = 0;
@@ -274,12 +283,22 @@ std::size_t Utf8Transliterator::SyncPoint(const unsigned char* text, std::size_t
         const std::size_t length =
             ScanSequence(text + start - back, std::min(back + 3, size - (start - back)), complete);
         const std::size_t end = start - back + length;
-        return end > start ? end : start;
+        return KeepMarkWithLetter(text, end > start ? end : start, size);
     }
-    return start;
+    return KeepMarkWithLetter(text, start, size);
 }
 
 std::size_t CompleteUtf8Prefix(const unsigned char* data, std::size_t n) {
+    // A letter that a combining mark may follow waits for it, with the
+    // mark's first byte if that came: three bytes at most, as below.
+    for (std::size_t back : {std::size_t{2}, std::size_t{3}}) {
+        if (n >= back && (back == 2 || data[n - 1] == 0xCC) && (data[n - back] & 0xE0) == 0xC0 &&
+            (data[n - back + 1] & 0xC0) == 0x80 &&
+            TakesCyrillicMark((static_cast<char32_t>(data[n - back] & 0x1F) << 6) |
+                              (data[n - back + 1] & 0x3F))) {
+            return n - back;
+        }
+    }
     // Only the start of a well-formed sequence that the end cuts short waits:
     // whatever follows it, a malformed one reads the same now as later.
     for (std::size_t back = 1; back <= 3 && back <= n; ++back) {

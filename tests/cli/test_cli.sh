@@ -109,6 +109,8 @@ printf 'Ûliâ Ŝeglova\n' > yulia.latin
 printf 'Юлия Щеглова\n' > yulia.utf8
 printf 'Ljubljana\n' > ljubljana.latin
 printf 'Љубљана\n' > ljubljana.utf8
+printf 'Debian GNU/Linux, xerox\n' > debian.latin
+printf 'Дебиан ГНУ/Линуx, xероx\n' > debian.back
 # A table whose entry writes a letter no table has: that letter is no left-over.
 printf '; yi\n1 \xaf\n' > yi.vtb
 cp1251 'Ё\n' > yo.cp1251
@@ -122,6 +124,7 @@ run_case "another language"        0   hedgehog.utf8 hedgehog.uk             "" 
 run_case "letters left over"       1   hedgehog.utf8 hedgehog.icao           "3 Cyrillic letter.*untranslated" -- -t icao-doc-9303 --from-utf8 --to-utf8
 run_case "reverse, exact"          0   yulia.latin  yulia.utf8               "" -- --reverse -t gost-779 --from-utf8 --to-utf8
 run_case "reverse, longest match"  0   ljubljana.latin ljubljana.utf8        "" -- --reverse -t sr --from-utf8 --to-utf8
+run_case "reverse, Latin left over" 1  debian.latin debian.back              "3 Latin letter.*no reading" -- --reverse -t gost-779 --from-utf8 --to-utf8
 run_case "reverse, not allowed"    2   yulia.latin  empty                    "icao-doc-9303.*cannot be reversed" -- --reverse -t icao-doc-9303
 run_case "reverse needs a system"  2   yulia.latin  empty                    "needs a transliteration system" -- --reverse
 "$FILTER" --list > list.txt 2>&1 || fail "--list: exit code $?"

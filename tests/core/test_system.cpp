@@ -165,7 +165,11 @@ TEST(Systems, OtherLanguages) {
         {"be", "Бабаедава Любань Ваўкавыск ГОМЕЛЬ", "Babajedava Liubań Vaŭkavysk HOMIEĹ"},
         {"bg", "София Габрово Щастливец Кърджали Търговище Цар Калоян",
          "Sofia Gabrovo Shtastlivets Kardzhali Targovishte Tsar Kaloyan"},
-        {"bg", "Ючбунар Ямбол Жеравна Йовков ИЯ", "Yuchbunar Yambol Zheravna Yovkov IYA"},
+        {"bg", "Ючбунар Ямбол Жеравна Йовков Ияна", "Yuchbunar Yambol Zheravna Yovkov Iyana"},
+        // The Act's one exception, and its ending rule on a word that is only the ending.
+        {"bg", "България, БЪЛГАРИЯ, българия; Българията",
+         "Bulgaria, BULGARIA, bulgaria; Balgariyata"},
+        {"bg", "Ия, ИЯ, ия-Мария, Ияна", "Ia, IA, ia-Maria, Iyana"},
         {"sr", "Београд Ђорђе Љубљана Њујорк Ћуприја Џеп Чачак Ниш",
          "Beograd Đorđe Ljubljana Njujork Ćuprija Džep Čačak Niš"},
         {"kk", "Қазақстан Алматы Шымкент Өскемен Әуезов Жамбыл Шиелі Семей",
@@ -219,10 +223,12 @@ TEST(Systems, ExactRoundTrip) {
         u"СЪЕШЬ ЖЕ ЕЩЁ ЭТИХ МЯГКИХ ФРАНЦУЗСКИХ БУЛОК, ДА ВЫПЕЙ ЧАЮ?",
         u"ОБЪЁМ Объём Ъ ъ Ь ь ЪЬ ьъ ьь еь еъ Еь ЕЪ Цз ЦЗ цезарь ЦЫ Цы",
         u"«Щи» — (Объ, Обь); 5-й: «ЪЫЬ»… Ёлки-палки/ёжики",
+        // The systems' own marks and signs in the text itself.
+        u"`вниз' ``Ъ`` Е` еʹ ʺЪ ЬЇь Ъ· ·· ˆь ˆˆ ˆЬ ьˆ Ь·Ь ʹ·ʺ·ˆ·`",
     };
     std::mt19937 random(13);
-    const std::u16string letters = alphabet + u"      .,-!?«»0123456789";
-    for (int t = 0; t < 300; ++t) {
+    const std::u16string letters = alphabet + u"      .,-!?«»0123456789ʹʺ·ˆ`'Їé";
+    for (int t = 0; t < 3000; ++t) {
         std::u16string s;
         const int n = static_cast<int>(random() % 24);
         for (int i = 0; i < n; ++i) {
@@ -236,7 +242,7 @@ TEST(Systems, ExactRoundTrip) {
         for (const std::u16string& text : texts) {
             const std::u16string latin = system.Translate(text);
             EXPECT_EQ(U8(system.Reverse(latin)), U8(text)) << name << ": " << U8(latin);
-            EXPECT_EQ(CountUncovered(latin), 0u);
+            EXPECT_EQ(CountUncovered(latin), CountUncovered(text));
         }
     }
     // The marks stay out of ordinary text.
@@ -251,6 +257,28 @@ TEST(Systems, ReverseByLongestMatch) {
     EXPECT_EQ(wiki.reverse(), ReverseKind::LongestMatch);
     EXPECT_EQ(U8(wiki.Reverse(u"Ljubljana, NJUJORK, Džep")), "Љубљана, ЊУЈОРК, Џеп");
     EXPECT_EQ(Transliterator(*FindSystem("icao-doc-9303")).reverse(), ReverseKind::None);
+}
+
+// Latin letters that no text of the system reads back stay, and are counted.
+TEST(Systems, ReverseCountsLatinLeftOver) {
+    struct Case {
+        const char* system;
+        const char16_t* latin;
+        const char* expected;
+        std::size_t left;
+    };
+    const Case cases[] = {
+        {"gost-779", u"Debian GNU/Linux, xerox", "Дебиан ГНУ/Линуx, xероx", 3},
+        {"gost-779-alt", u"Qwerty, Ŝuka", "Qwертy, Ŝука", 4},  // ы is y`
+        {"sr", u"Wow, Đorđe! ʹ 5", "Wоw, Ђорђе! ʹ 5", 2},
+        {"gost-779", u"Ûliâ Ŝeglova", "Юлия Щеглова", 0},
+    };
+    for (const Case& c : cases) {
+        std::size_t left = 1;
+        EXPECT_EQ(U8(Transliterator(*FindSystem(c.system)).Reverse(c.latin, &left)), c.expected)
+            << c.system;
+        EXPECT_EQ(left, c.left + 1) << c.system;
+    }
 }
 
 // The fast paths (UTF-8 and UTF-16, whole and cut at safe places) agree on
@@ -291,4 +319,114 @@ TEST(Systems, EncodingsAndPiecesAgree) {
             << one.name << " differs at byte " << (differ.first - joined.begin()) << ": "
             << whole.substr(std::max<std::ptrdiff_t>(0, differ.second - whole.begin() - 20), 40);
     }
+}
+
+// uk and be drop an apostrophe between letters and keep every other one,
+// however many stand in a row and however long the run of ASCII around them.
+TEST(Systems, ApostropheRuns) {
+    auto repeat = [](std::string_view piece, int times) {
+        std::string s;
+        for (int i = 0; i < times; ++i) {
+            s += piece;
+        }
+        return s;
+    };
+    struct Case {
+        const char* system;
+        std::string source, expected;
+    };
+    const Case cases[] = {
+        {"uk", "з'їв it's ''' a'b' 'a з''ї п'ять'' м'''я ''з'я'",
+         "ziv its ''' ab' 'a z''yi piat'' m'''ya ''zia'"},
+        {"be", "з'ява it's ''' a'b' 'a з''я сям'я'' м'''я ''з'я'",
+         "zjava its ''' ab' 'a z''ja siamja'' m'''ja ''zja'"},
+        {"uk", repeat("'", 50000), repeat("'", 50000)},
+        {"be", repeat("'", 50000) + "a'b", repeat("'", 50000) + "ab"},
+        {"uk", repeat("Don't it's O'Brien's '' ", 5000) + "з'їв",
+         repeat("Dont its OBriens '' ", 5000) + "ziv"},
+        {"be", repeat("x'", 30000) + "'", repeat("x", 30000) + "''"},
+    };
+    for (const Case& c : cases) {
+        const Transliterator system(*FindSystem(c.system));
+        EXPECT_EQ(system.TranslateUtf8(c.source), c.expected) << c.system;
+        EXPECT_EQ(U8(system.Translate(U16(c.source))), c.expected) << c.system;
+    }
+}
+
+namespace {
+
+std::u16string RussianProse() {
+    std::ifstream in(std::string(VEDOMIX_SOURCE_DIR) + "/tests/core/fixtures/prose-ru.txt");
+    std::ostringstream text;
+    text << in.rdbuf();
+    return U16(text.str());
+}
+
+// Pairs of Russian letters inside a word that do not read back as themselves.
+std::vector<std::string> PairsLost(const Transliterator& system) {
+    std::vector<std::string> lost;
+    const std::u16string russian = u"абвгдеёжзийклмнопрстуфхцчшщъыьэюя";
+    for (char16_t x : russian) {
+        for (char16_t y : russian) {
+            if ((x == u'ъ' || x == u'ь') && (y == u'ъ' || y == u'ь')) {
+                continue;  // two signs in a row: not Russian
+            }
+            const std::u16string word = std::u16string(u"а") + x + y + u"а";
+            if (system.Reverse(system.Translate(word)) != word) {
+                lost.push_back(U8(word));
+            }
+        }
+    }
+    return lost;
+}
+
+}  // namespace
+
+// Every system that claims a way back gives back real text; those that do
+// not claim one would lose a pair of letters.
+TEST(Systems, WayBackAsListed) {
+    const std::u16string russian = RussianProse();
+    ASSERT_GT(russian.size(), 1000u);
+    const std::u16string belarusian =
+        u"Улетку сям'я Лявона з'ехала ў вёску пад Гомелем. Бацька казаў, што там цішыня і "
+        u"свежае паветра, а маці вязала сыну цёплую світку. Восенню з'явіліся грыбы, і дзеці "
+        u"штодня хадзілі ў лес з кошыкамі. Надвячоркам суседзі збіраліся на лавачцы, гаварылі "
+        u"пра надвор'е, пра ўраджай бульбы і пра тое, як хутка растуць унукі. Зімой снег "
+        u"ляжаў да самых вокнаў, а ў хаце пахла хлебам і смалой. ГОМЕЛЬ, Львоў, Мазыр, Брэст.";
+    const std::u16string serbian =
+        u"Ђорђе је јуче отишао на пијацу у Нишу. Тамо је купио хлеб, сир и мало воћа, а онда "
+        u"је сео у кафану поред реке. Љубазни конобар му је донео кафу и чашу воде. Причали "
+        u"су о времену, о фудбалу и о томе како се град мења из године у годину. У подне је "
+        u"његова жена обукла нови џемпер. НИШ, ЉУБЉАНА, Њујорк.";
+    std::set<std::string> reversible;
+    for (const SystemData& one : Systems()) {
+        const Transliterator system(one);
+        const std::string name(one.name);
+        if (system.reverse() == ReverseKind::None) {
+            if (one.noWayBack) {
+                SystemData unmarked = one;
+                unmarked.noWayBack = false;
+                EXPECT_FALSE(PairsLost(Transliterator(unmarked)).empty()) << name;
+            }
+            continue;
+        }
+        reversible.insert(name);
+        const std::u16string& text = name == "be" ? belarusian : name == "sr" ? serbian : russian;
+        const std::u16string latin = system.Translate(text);
+        std::size_t left = 0;
+        const std::u16string back = system.Reverse(latin, &left);
+        const auto differ = std::mismatch(back.begin(), back.end(), text.begin(), text.end());
+        EXPECT_TRUE(back == text) << name << " differs at "
+                                  << U8(std::u16string(differ.first, back.end()).substr(0, 30));
+        EXPECT_EQ(left, 0u) << name;
+        if (name != "be" && name != "sr") {
+            EXPECT_EQ(PairsLost(system), std::vector<std::string>{}) << name;
+        }
+    }
+    EXPECT_EQ(reversible, (std::set<std::string>{"gost-16876", "gost-16876-alt", "gost-779",
+                                                 "gost-779-alt", "be", "sr"}));
+    // Quotes stay quotes where a sign is an ASCII mark.
+    EXPECT_EQ(U8(Transliterator(*FindSystem("gost-16876-alt"))
+                     .Reverse(u"\"Transaehro\" 'mat'' ob\"jom \"\" '")),
+              "\"Трансаэро\" 'мать' объём \"\" '");
 }

@@ -1,7 +1,7 @@
 // Any text through any system: the UTF-8 and the UTF-16 paths must agree and
 // never fault; pieces cut where SafeCut allows must give the whole; and the
 // exact systems must give back every text made of Russian letters, digits
-// and punctuation.
+// and punctuation, the systems' own marks among them.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -16,7 +16,7 @@ namespace {
 
 // The characters a Russian text is made of, for the way back.
 const std::u16string kRussian = [] {
-    std::u16string s = u"Ёё0123456789 .,;:!?-—«»()\"\n";
+    std::u16string s = u"Ёё0123456789 .,;:!?-—«»()\"\n`ʹʺ·ˆЇ";
     for (char16_t c = u'А'; c <= u'я'; ++c) {
         s += c;
     }
