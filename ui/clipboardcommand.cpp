@@ -3,7 +3,6 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QMimeData>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -17,6 +16,7 @@
 #include "core/assignment_table.h"
 #include "platform/instancesocket.h"
 #include "platform/systemclipboard.h"
+#include "ui/clipboard.h"
 #include "ui/command.h"
 #include "ui/mainpage.h"
 
@@ -36,47 +36,10 @@ QString NoTextMessage(ClipboardSource source) {
                                                 : QStringLiteral("Нет выделенного текста.");
 }
 
-QString MissingToolsMessage() {
-    return QStringLiteral(
-        "В сеансе Wayland программа читает и пишет буфер обмена через wl-paste и "
-        "wl-copy, а их нет: установите пакет wl-clipboard.");
-}
-
 void PrintMessage(const QString& message) {
     if (!message.isEmpty()) {
         std::fprintf(stderr, "vedomix: %s\n", message.toLocal8Bit().constData());
     }
-}
-
-ClipboardOutcome ViaQt(ClipboardSource source, const TextTranslation& translate) {
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    const QClipboard::Mode mode =
-        source == ClipboardSource::Clipboard ? QClipboard::Clipboard : QClipboard::Selection;
-    if (mode == QClipboard::Selection && !clipboard->supportsSelection()) {
-        return {2, QStringLiteral("На этом рабочем столе нет выделения X.")};
-    }
-    const QMimeData* data = clipboard->mimeData(mode);
-    if (data == nullptr || !data->hasText()) {
-        return {1, NoTextMessage(source)};
-    }
-    clipboard->setText(translate(data->text()), QClipboard::Clipboard);
-    return {};
-}
-
-ClipboardOutcome ViaWaylandTools(ClipboardSource source, const TextTranslation& translate) {
-    const platform::WaylandRead read =
-        platform::WaylandReadText(source == ClipboardSource::Selection);
-    if (!read.error.isEmpty()) {
-        return {2, read.error};
-    }
-    if (!read.text) {
-        return {1, NoTextMessage(source)};
-    }
-    const QString error = platform::WaylandWriteText(translate(*read.text));
-    if (!error.isEmpty()) {
-        return {2, error};
-    }
-    return {};
 }
 
 ClipboardOutcome Guarded(ClipboardRoute route, ClipboardSource source,
@@ -158,29 +121,24 @@ void KeepClipboard(QGuiApplication& app) {
 
 }  // namespace
 
-ClipboardRoute ChooseClipboardRoute(bool waylandSession, bool waylandToolsFound) {
-    if (!waylandSession) {
-        return ClipboardRoute::Qt;
-    }
-    return waylandToolsFound ? ClipboardRoute::WaylandTools : ClipboardRoute::WaylandToolsMissing;
-}
-
-ClipboardRoute CurrentClipboardRoute() {
-    const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-    return ChooseClipboardRoute(wayland, wayland && platform::WaylandToolsFound());
-}
-
 ClipboardOutcome TranslateClipboardText(ClipboardRoute route, ClipboardSource source,
                                         const TextTranslation& translate) {
-    switch (route) {
-        case ClipboardRoute::Qt:
-            return ViaQt(source, translate);
-        case ClipboardRoute::WaylandTools:
-            return ViaWaylandTools(source, translate);
-        case ClipboardRoute::WaylandToolsMissing:
-            break;
+    if (route == ClipboardRoute::Qt && source == ClipboardSource::Selection &&
+        !QGuiApplication::clipboard()->supportsSelection()) {
+        return {2, QStringLiteral("На этом рабочем столе нет выделения X.")};
     }
-    return {2, MissingToolsMessage()};
+    const ClipboardRead read = ReadClipboardText(route, source);
+    if (!read.error.isEmpty()) {
+        return {2, read.error};
+    }
+    if (!read.text) {
+        return {1, NoTextMessage(source)};
+    }
+    const QString error = WriteClipboardText(route, translate(*read.text));
+    if (!error.isEmpty()) {
+        return {2, error};
+    }
+    return {};
 }
 
 ClipboardCommandServer::ClipboardCommandServer(TextTranslation translate, QObject* parent)
@@ -215,7 +173,7 @@ void ClipboardCommandServer::Serve() {
             const ClipboardSource source = *request == kClipboardRequest
                                                ? ClipboardSource::Clipboard
                                                : ClipboardSource::Selection;
-            outcome = Guarded(CurrentClipboardRoute(), source, translate_);
+            outcome = Guarded(WindowClipboardRoute(), source, translate_);
         }
         QString line = QString::number(outcome.status);
         if (!outcome.message.isEmpty()) {
@@ -229,7 +187,7 @@ void ClipboardCommandServer::Serve() {
 int RunClipboardCommand(ClipboardSource source, int& argc, char** argv) {
     const ClipboardRoute route = CurrentClipboardRoute();
     if (route == ClipboardRoute::WaylandToolsMissing) {
-        PrintMessage(MissingToolsMessage());
+        PrintMessage(MissingWaylandToolsMessage());
         return 2;
     }
     if (const std::optional<ClipboardOutcome> answer = AskRunningProgram(source)) {

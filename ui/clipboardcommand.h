@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+#include "ui/clipboard.h"
+
 class QSocketNotifier;
 
 namespace vedomix {
@@ -16,17 +18,6 @@ namespace vedomix {
 namespace platform {
 class InstanceListener;
 }
-
-enum class ClipboardSource { Clipboard, Selection };
-
-// How the clipboard is reached: through Qt (X11), through wl-paste and
-// wl-copy (a Wayland session), or not at all (Wayland without them).
-enum class ClipboardRoute { Qt, WaylandTools, WaylandToolsMissing };
-
-ClipboardRoute ChooseClipboardRoute(bool waylandSession, bool waylandToolsFound);
-
-// The route for this process's environment (WAYLAND_DISPLAY, PATH).
-ClipboardRoute CurrentClipboardRoute();
 
 // What became of one request: status 0 done, 1 no text (the clipboard left
 // alone), 2 failure; the message goes to standard error.
