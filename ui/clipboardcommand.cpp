@@ -28,6 +28,11 @@ namespace {
 constexpr const char* kClipboardRequest = "translate-clipboard";
 constexpr const char* kSelectionRequest = "translate-selection";
 constexpr int kRequestTimeoutMs = 2000;
+// The running program gives a client this long for its whole request, read
+// as it arrives without holding up the window; and answers so many at once.
+constexpr int kRequestDeadlineMs = 500;
+constexpr int kMaxPendingRequests = 8;
+constexpr int kAnswerWriteMs = 200;
 // The running program may wait for a slow clipboard owner (Qt gives one 5 s).
 constexpr int kAnswerTimeoutMs = 20000;
 
@@ -165,23 +170,66 @@ ClipboardCommandServer::~ClipboardCommandServer() = default;
 
 bool ClipboardCommandServer::listening() const { return notifier_ != nullptr; }
 
+// One connection to the running program, read as its bytes come; it goes,
+// closing the connection, once answered or when its time is up.
+class PendingRequest : public QObject {
+public:
+    PendingRequest(int fd, std::function<void(int, const std::string&)> serve, QObject* parent)
+        : QObject(parent), fd_(fd), serve_(std::move(serve)) {
+        notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
+        connect(notifier_, &QSocketNotifier::activated, this, [this] { Read(); });
+        QTimer::singleShot(kRequestDeadlineMs, this, [this] { deleteLater(); });
+    }
+    ~PendingRequest() override { platform::CloseSocket(fd_); }
+
+private:
+    void Read() {
+        switch (platform::ReadAvailable(fd_, &line_)) {
+            case platform::LineRead::Waiting:
+                return;
+            case platform::LineRead::Done:
+                notifier_->setEnabled(false);
+                serve_(fd_, line_);
+                break;
+            case platform::LineRead::Failed:
+                notifier_->setEnabled(false);
+                break;
+        }
+        deleteLater();
+    }
+
+    int fd_;
+    std::function<void(int, const std::string&)> serve_;
+    QSocketNotifier* notifier_ = nullptr;
+    std::string line_;
+};
+
 void ClipboardCommandServer::Serve() {
     for (int fd = listener_->AcceptSameUser(); fd >= 0; fd = listener_->AcceptSameUser()) {
-        const std::optional<std::string> request = platform::ReadLine(fd, kRequestTimeoutMs);
-        ClipboardOutcome outcome{2, QStringLiteral("неизвестный запрос.")};
-        if (request == kClipboardRequest || request == kSelectionRequest) {
-            const ClipboardSource source = *request == kClipboardRequest
-                                               ? ClipboardSource::Clipboard
-                                               : ClipboardSource::Selection;
-            outcome = Guarded(WindowClipboardRoute(), source, translate_);
+        if (pending_ >= kMaxPendingRequests) {
+            platform::CloseSocket(fd);  // the command says the program did not answer
+            continue;
         }
-        QString line = QString::number(outcome.status);
-        if (!outcome.message.isEmpty()) {
-            line += QLatin1Char(' ') + outcome.message.simplified();
-        }
-        platform::WriteLine(fd, line.toUtf8().toStdString(), kRequestTimeoutMs);
-        platform::CloseSocket(fd);
+        ++pending_;
+        auto* request = new PendingRequest(
+            fd, [this](int client, const std::string& line) { Answer(client, line); }, this);
+        connect(request, &QObject::destroyed, this, [this] { --pending_; });
     }
+}
+
+void ClipboardCommandServer::Answer(int fd, const std::string& request) {
+    ClipboardOutcome outcome{2, QStringLiteral("неизвестный запрос.")};
+    if (request == kClipboardRequest || request == kSelectionRequest) {
+        const ClipboardSource source =
+            request == kClipboardRequest ? ClipboardSource::Clipboard : ClipboardSource::Selection;
+        outcome = Guarded(WindowClipboardRoute(), source, translate_);
+    }
+    QString line = QString::number(outcome.status);
+    if (!outcome.message.isEmpty()) {
+        line += QLatin1Char(' ') + outcome.message.simplified();
+    }
+    // A few bytes into an empty socket buffer: this does not wait.
+    platform::WriteLine(fd, line.toUtf8().toStdString(), kAnswerWriteMs);
 }
 
 int RunClipboardCommand(ClipboardSource source, int& argc, char** argv) {

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "ui/clipboard.h"
 
@@ -46,10 +47,12 @@ public:
 
 private:
     void Serve();
+    void Answer(int fd, const std::string& request);
 
     TextTranslation translate_;
     std::unique_ptr<platform::InstanceListener> listener_;
     QSocketNotifier* notifier_ = nullptr;
+    int pending_ = 0;
 };
 
 // The command-line mode: runs the request and returns the exit status.
