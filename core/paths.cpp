@@ -90,8 +90,28 @@ std::string InstalledDataDir() {
     return VEDOMIX_DATA_DIR;
 }
 
+std::string UserConfigFolder() { return ConfigHome() + "/vedomix"; }
+
+std::string UserTablesFolder() { return DataHome() + "/vedomix/tables"; }
+
+bool FolderMayBeUsed(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        return errno == ENOENT;
+    }
+    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+}
+
+bool MakeOwnFolder(const std::string& path) { return MakeFolders(path) && FolderMayBeUsed(path); }
+
 std::vector<std::string> TableDirs() {
-    std::vector<std::string> dirs{DataHome() + "/vedomix/tables", InstalledDataDir() + "/tables"};
+    std::vector<std::string> dirs;
+    // The user's own folder only as the user's own, from vedomix down.
+    const std::string user = UserTablesFolder();
+    if (FolderMayBeUsed(user.substr(0, user.rfind('/'))) && FolderMayBeUsed(user)) {
+        dirs.push_back(user);
+    }
+    dirs.push_back(InstalledDataDir() + "/tables");
     for (const std::string& data : DataDirs()) {
         dirs.push_back(data + "/vedomix/tables");
     }

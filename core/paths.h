@@ -40,4 +40,19 @@ std::vector<std::string> TableFileNames();
 // as a folder afterwards.
 bool MakeFolders(const std::string& path);
 
+// The program's own folders of this user: $XDG_CONFIG_HOME/vedomix for the
+// settings, $XDG_DATA_HOME/vedomix/tables for the user's tables.
+std::string UserConfigFolder();
+std::string UserTablesFolder();
+
+// Whether the program may read and write its files in the folder: it is
+// missing, or it is a folder of this user's own and not a symbolic link. A
+// link to another user's folder, or a folder another user made in a shared
+// place, would hand that user our settings and us theirs and their tables.
+bool FolderMayBeUsed(const std::string& path);
+
+// Like MakeFolders, and true only when the folder is then one that
+// FolderMayBeUsed allows.
+bool MakeOwnFolder(const std::string& path);
+
 }  // namespace vedomix

@@ -85,9 +85,12 @@ bool WriteSettingsFile(const std::string& path, std::uint8_t method, std::string
     return WriteFileAtomically(path, SettingsBytes(method, name), ExistingFile::kOwnRegularOnly);
 }
 
-std::string UserSettingsPath() { return ConfigHome() + "/vedomix/" + kSettingsFileName; }
+std::string UserSettingsPath() { return UserConfigFolder() + "/" + kSettingsFileName; }
 
 std::optional<Settings> ReadUserSettings() {
+    if (!FolderMayBeUsed(UserConfigFolder())) {
+        return std::nullopt;  // someone else's settings are none of ours
+    }
     if (std::optional<Settings> settings = ReadSettingsFile(UserSettingsPath())) {
         return settings;
     }
@@ -103,8 +106,7 @@ std::optional<Settings> ReadUserSettings() {
 }
 
 bool WriteUserSettings(std::uint8_t method, std::string_view name) {
-    const std::string path = UserSettingsPath();
-    return MakeFolders(path.substr(0, path.rfind('/'))) && WriteSettingsFile(path, method, name);
+    return MakeOwnFolder(UserConfigFolder()) && WriteSettingsFile(UserSettingsPath(), method, name);
 }
 
 ExtraSettings ParseExtraSettings(std::string_view bytes) {
@@ -130,16 +132,16 @@ std::string ExtraSettingsBytes(const ExtraSettings& settings) {
 }
 
 ExtraSettings ReadUserExtraSettings() {
-    const std::string path = ConfigHome() + "/vedomix/" + kOptionsFileName;
-    if (!RegularFileExists(path)) {
+    const std::string path = UserConfigFolder() + "/" + kOptionsFileName;
+    if (!FolderMayBeUsed(UserConfigFolder()) || !RegularFileExists(path)) {
         return {};
     }
     return ParseExtraSettings(ReadSettingsPrefix(path, false).value_or(std::string()));
 }
 
 bool WriteUserExtraSettings(const ExtraSettings& settings) {
-    const std::string folder = ConfigHome() + "/vedomix";
-    return MakeFolders(folder) &&
+    const std::string folder = UserConfigFolder();
+    return MakeOwnFolder(folder) &&
            WriteFileAtomically(folder + "/" + kOptionsFileName, ExtraSettingsBytes(settings),
                                ExistingFile::kOwnRegularOnly);
 }

@@ -8,7 +8,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -72,13 +74,19 @@ bool PeerIsThisUser(int fd) {
     return PeerUid(fd, uid) && uid == getuid();
 }
 
-bool WaitFor(int fd, short events, int timeoutMs) {
+using Clock = std::chrono::steady_clock;
+
+// Waits for the events until the deadline; false when it passed first.
+bool WaitFor(int fd, short events, Clock::time_point deadline) {
     pollfd p{fd, events, 0};
-    int ready = 0;
-    do {
-        ready = poll(&p, 1, timeoutMs);
-    } while (ready < 0 && errno == EINTR);
-    return ready > 0;
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const int ready = poll(&p, 1, left > 0 ? static_cast<int>(left) : 0);
+        if (ready >= 0 || errno != EINTR) {
+            return ready > 0;
+        }
+    }
 }
 
 // Whether a program answers on the socket file (a non-blocking probe: a busy
@@ -219,7 +227,7 @@ int InstanceListener::AcceptSameUser() const {
         return -1;
     }
     for (;;) {
-        const int client = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        const int client = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (client < 0) {
             if (errno == EINTR) {
                 continue;
@@ -256,15 +264,16 @@ ConnectResult ConnectInstance(const std::string& path, int* fd) {
 }
 
 bool WriteLine(int fd, std::string_view line, int timeoutMs) {
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     std::string data(line);
     data += '\n';
     std::size_t done = 0;
     while (done < data.size()) {
-        if (!WaitFor(fd, POLLOUT, timeoutMs)) {
+        if (!WaitFor(fd, POLLOUT, deadline)) {
             return false;
         }
         const ssize_t n = send(fd, data.data() + done, data.size() - done, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) {
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
             continue;
         }
         if (n <= 0) {
@@ -275,26 +284,53 @@ bool WriteLine(int fd, std::string_view line, int timeoutMs) {
     return true;
 }
 
-std::optional<std::string> ReadLine(int fd, int timeoutMs) {
-    std::string line;
-    char c = 0;
-    while (line.size() < kMaxLine) {
-        if (!WaitFor(fd, POLLIN, timeoutMs)) {
-            return std::nullopt;
-        }
-        const ssize_t n = recv(fd, &c, 1, 0);
+LineRead ReadAvailable(int fd, std::string* line) {
+    char chunk[512];
+    for (;;) {
+        // Never past the line's end: what follows it is not this request's.
+        const std::size_t room = std::min(sizeof chunk, kMaxLine + 1 - line->size());
+        const ssize_t n = recv(fd, chunk, room, MSG_PEEK | MSG_DONTWAIT);
         if (n < 0 && errno == EINTR) {
             continue;
         }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            return LineRead::Waiting;
+        }
         if (n <= 0) {
+            return LineRead::Failed;
+        }
+        const auto* end = static_cast<const char*>(std::memchr(chunk, '\n', n));
+        const std::size_t take = end != nullptr ? static_cast<std::size_t>(end - chunk) + 1
+                                                : static_cast<std::size_t>(n);
+        if (recv(fd, chunk, take, MSG_DONTWAIT) != static_cast<ssize_t>(take)) {
+            return LineRead::Failed;
+        }
+        line->append(chunk, end != nullptr ? take - 1 : take);
+        if (end != nullptr) {
+            return LineRead::Done;
+        }
+        if (line->size() > kMaxLine) {
+            return LineRead::Failed;
+        }
+    }
+}
+
+std::optional<std::string> ReadLine(int fd, int timeoutMs) {
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::string line;
+    for (;;) {
+        if (!WaitFor(fd, POLLIN, deadline)) {
             return std::nullopt;
         }
-        if (c == '\n') {
-            return line;
+        switch (ReadAvailable(fd, &line)) {
+            case LineRead::Done:
+                return line;
+            case LineRead::Failed:
+                return std::nullopt;
+            case LineRead::Waiting:
+                break;
         }
-        line += c;
     }
-    return std::nullopt;
 }
 
 void CloseSocket(int fd) {

@@ -39,8 +39,9 @@ public:
     // The listening descriptor (non-blocking), -1 when not listening.
     int fd() const { return fd_; }
 
-    // Accepts one waiting connection and returns it when its peer is this
-    // user; a connection of another user is closed at once. -1 when none.
+    // Accepts one waiting connection and returns it (non-blocking) when its
+    // peer is this user; a connection of another user is closed at once. -1
+    // when none.
     int AcceptSameUser() const;
 
 private:
@@ -57,9 +58,18 @@ enum class ConnectResult { Connected, NoProgram, OtherUser };
 ConnectResult ConnectInstance(const std::string& path, int* fd);
 
 // One line ("\n"-terminated, at most 4 KB) each way on a connected socket,
-// with a time limit in milliseconds; false on failure, time-out or end of file.
+// within a time limit in milliseconds for the whole line, however slowly its
+// bytes come; false on failure, time-out or end of file.
 bool WriteLine(int fd, std::string_view line, int timeoutMs);
 std::optional<std::string> ReadLine(int fd, int timeoutMs);
+
+enum class LineRead { Done, Waiting, Failed };
+
+// Adds what has arrived of a line to *line without waiting: Done once its
+// "\n" came (not kept), Waiting for more, Failed on end of file, an error or
+// a line longer than 4 KB. For a caller that must not block, such as the
+// window's event loop.
+LineRead ReadAvailable(int fd, std::string* line);
 
 // Closes a descriptor (ignores -1).
 void CloseSocket(int fd);

@@ -102,6 +102,20 @@ public:
         }
     }
 
+    void MenuChanged(QMenu* menu) override {
+        if (host_ != Host::StatusNotifier) {
+            return;
+        }
+        // Qt tells a D-Bus host about an item's new state only through
+        // ItemsPropertiesUpdated, which some hosts ignore: they keep drawing
+        // the layout they read last. An item that comes and goes makes Qt
+        // send LayoutUpdated, after which every host reads the menu again.
+        QAction probe;
+        probe.setVisible(false);
+        menu->addAction(&probe);
+        menu->removeAction(&probe);
+    }
+
 private:
     enum class Host { Unknown, XEmbed, StatusNotifier };
 
@@ -135,7 +149,38 @@ NotifyIcon::~NotifyIcon() {
 
 void NotifyIcon::SetBackendFactory(BackendFactory factory) { Factory() = std::move(factory); }
 
-void NotifyIcon::SetMenu(QMenu* menu) { backend_->SetMenu(menu); }
+void NotifyIcon::SetMenu(QMenu* menu) {
+    SetMenuEnabled(true);
+    menu_ = menu;
+    backend_->SetMenu(menu);
+}
+
+void NotifyIcon::SetMenuEnabled(bool enabled) {
+    if (enabled == menuEnabled_) {
+        return;
+    }
+    menuEnabled_ = enabled;
+    if (menu_.isNull()) {
+        disabledItems_.clear();
+        return;
+    }
+    if (!enabled) {
+        for (QAction* item : menu_->actions()) {
+            if (!item->isSeparator() && item->isEnabled()) {
+                item->setEnabled(false);
+                disabledItems_.emplace_back(item);
+            }
+        }
+    } else {
+        for (const QPointer<QAction>& item : disabledItems_) {
+            if (!item.isNull()) {
+                item->setEnabled(true);
+            }
+        }
+        disabledItems_.clear();
+    }
+    backend_->MenuChanged(menu_.data());
+}
 
 bool NotifyIcon::Shell_NotifyIcon(unsigned action, const NotifyIconData& data) {
     const auto merge = [this](const NotifyIconData& from) {

@@ -3,7 +3,9 @@
 // reach the window as the callback message registered for it.
 #pragma once
 
+#include <QAction>
 #include <QIcon>
+#include <QMenu>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -12,8 +14,6 @@
 #include <functional>
 #include <memory>
 #include <vector>
-
-class QMenu;
 
 namespace vedomix::platform {
 
@@ -42,6 +42,9 @@ public:
     // The menu that a host which draws the icon's menu itself shows; where
     // the host reports the right click instead, the menu is not handed over.
     virtual void SetMenu(QMenu* /*menu*/) {}
+    // The items of the menu handed over changed their states: a host that
+    // draws the menu itself is to read it again.
+    virtual void MenuChanged(QMenu* /*menu*/) {}
 
     std::function<void(unsigned mouseMessage)> onMouse;
     std::function<void()> onHostLost;
@@ -71,6 +74,12 @@ public:
     // decides whether a choice counts while it has suspended the icon.
     void SetMenu(QMenu* menu);
 
+    // Disables every item of that menu (a host draws them greyed), or gives
+    // back to each the state it had before; for the time the window holds the
+    // icon suspended. Asking for the state the menu is in changes nothing.
+    void SetMenuEnabled(bool enabled);
+    bool menuEnabled() const { return menuEnabled_; }
+
     // Add is refused while the icon exists; modify and delete while it does
     // not, or when they name another window or identifier. Add is refused too
     // where there is no notification area. A refused request changes nothing
@@ -87,6 +96,9 @@ private:
     void HostLost();
 
     std::unique_ptr<NotifyIconBackend> backend_;
+    QPointer<QMenu> menu_;
+    bool menuEnabled_ = true;
+    std::vector<QPointer<QAction>> disabledItems_;
     bool exists_ = false;
     NotifyIconData data_;
     QPointer<QWidget> window_;

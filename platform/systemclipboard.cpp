@@ -14,7 +14,7 @@ namespace {
 
 constexpr int kToolTimeoutMs = 10000;
 
-// Plain-text types in the order of preference; what Qt calls text.
+// Plain-text types in the order of preference.
 const QStringList& TextTypes() {
     static const QStringList types{QStringLiteral("text/plain;charset=utf-8"),
                                    QStringLiteral("UTF8_STRING"), QStringLiteral("text/plain"),
@@ -35,6 +35,10 @@ QString ToolError(const QString& tool, QProcess& process) {
     return tool + QStringLiteral(": ") +
            (message.isEmpty() ? QStringLiteral("код завершения %1").arg(process.exitCode())
                               : message);
+}
+
+QStringList WaylandArguments(bool primary) {
+    return primary ? QStringList{QStringLiteral("--primary")} : QStringList{};
 }
 
 }  // namespace
@@ -64,39 +68,49 @@ bool X11ClipboardManagerRuns() {
     return runs;
 }
 
+std::optional<QString> PlainTextType(const QStringList& offered) {
+    for (const QString& type : TextTypes()) {
+        if (offered.contains(type)) {
+            return type;
+        }
+    }
+    // Plain text in another encoding, which Qt converts itself.
+    for (const QString& type : offered) {
+        if (type.startsWith(QLatin1String("text/plain;"), Qt::CaseInsensitive)) {
+            return type;
+        }
+    }
+    return std::nullopt;
+}
+
 bool WaylandToolsFound() {
     return !QStandardPaths::findExecutable(QStringLiteral("wl-paste")).isEmpty() &&
            !QStandardPaths::findExecutable(QStringLiteral("wl-copy")).isEmpty();
 }
 
-WaylandRead WaylandReadText(bool primary) {
-    const QStringList where = primary ? QStringList{QStringLiteral("--primary")} : QStringList{};
+WaylandType WaylandTextType(bool primary) {
     QProcess list;
-    list.start(QStringLiteral("wl-paste"), QStringList{QStringLiteral("--list-types")} + where);
-    if (!list.waitForFinished(kToolTimeoutMs)) {
-        return {std::nullopt, ToolError(QStringLiteral("wl-paste"), list)};
-    }
-    if (list.exitStatus() != QProcess::NormalExit) {
+    list.start(QStringLiteral("wl-paste"),
+               QStringList{QStringLiteral("--list-types")} + WaylandArguments(primary));
+    if (!list.waitForFinished(kToolTimeoutMs) || list.exitStatus() != QProcess::NormalExit) {
         return {std::nullopt, ToolError(QStringLiteral("wl-paste"), list)};
     }
     // An empty clipboard is not a failure: wl-paste says "Nothing is copied"
     // and ends with status 1.
     const QStringList offered = QString::fromUtf8(list.readAllStandardOutput())
                                     .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    QString type;
-    for (const QString& candidate : TextTypes()) {
-        if (offered.contains(candidate)) {
-            type = candidate;
-            break;
-        }
-    }
-    if (type.isEmpty()) {
-        return {};
+    return {PlainTextType(offered), {}};
+}
+
+WaylandRead WaylandReadText(bool primary) {
+    const WaylandType type = WaylandTextType(primary);
+    if (!type.type) {
+        return {std::nullopt, type.error};
     }
     QProcess paste;
-    paste.start(
-        QStringLiteral("wl-paste"),
-        QStringList{QStringLiteral("--no-newline"), QStringLiteral("--type"), type} + where);
+    paste.start(QStringLiteral("wl-paste"),
+                QStringList{QStringLiteral("--no-newline"), QStringLiteral("--type"), *type.type} +
+                    WaylandArguments(primary));
     if (!paste.waitForFinished(kToolTimeoutMs) || paste.exitStatus() != QProcess::NormalExit ||
         paste.exitCode() != 0) {
         return {std::nullopt, ToolError(QStringLiteral("wl-paste"), paste)};

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -16,6 +17,12 @@ namespace vedomix::platform {
 // goes). False away from X11.
 bool X11ClipboardManagerRuns();
 
+// The type to read text by, of those a clipboard offers (MIME types or X11
+// targets); nothing when it holds no text. Only plain text counts: a list of
+// files (text/uri-list), which Qt would also turn into text, is no text to
+// paste or translate. The one test for text of every reader.
+std::optional<QString> PlainTextType(const QStringList& offered);
+
 // Whether both wl-paste and wl-copy are on PATH.
 bool WaylandToolsFound();
 
@@ -23,6 +30,15 @@ struct WaylandRead {
     std::optional<QString> text;  // nothing: the clipboard holds no text
     QString error;                // set when wl-paste itself failed
 };
+
+struct WaylandType {
+    std::optional<QString> type;  // nothing: the clipboard holds no text
+    QString error;                // set when wl-paste itself failed
+};
+
+// The type the Wayland clipboard (primary: the primary selection) offers its
+// text by, without reading the text.
+WaylandType WaylandTextType(bool primary);
 
 // The text of the Wayland clipboard (primary: the primary selection).
 WaylandRead WaylandReadText(bool primary);

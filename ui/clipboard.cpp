@@ -3,21 +3,80 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QStringList>
+
+#include "platform/systemclipboard.h"
 
 namespace vedomix {
 
-bool ClipboardOffersText() {
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    if (data == nullptr) {
-        return false;
+ClipboardRoute ChooseClipboardRoute(bool waylandSession, bool waylandToolsFound) {
+    if (!waylandSession) {
+        return ClipboardRoute::Qt;
     }
-    const QStringList formats = data->formats();
-    for (const QString& format : formats) {
-        if (format == QLatin1String("text/plain") ||
-            format.startsWith(QLatin1String("text/plain;"))) {
-            return true;
+    return waylandToolsFound ? ClipboardRoute::WaylandTools : ClipboardRoute::WaylandToolsMissing;
+}
+
+ClipboardRoute CurrentClipboardRoute() {
+    const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    return ChooseClipboardRoute(wayland, wayland && platform::WaylandToolsFound());
+}
+
+ClipboardRoute WindowClipboardRoute() {
+    const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    return ChooseClipboardRoute(wayland, wayland && platform::WaylandToolsFound());
+}
+
+QString MissingWaylandToolsMessage() {
+    return QStringLiteral(
+        "В сеансе Wayland программа читает и пишет буфер обмена через wl-paste и "
+        "wl-copy, а их нет: установите пакет wl-clipboard.");
+}
+
+ClipboardRead ReadClipboardText(ClipboardRoute route, ClipboardSource source) {
+    switch (route) {
+        case ClipboardRoute::Qt: {
+            QClipboard* clipboard = QGuiApplication::clipboard();
+            const QClipboard::Mode mode = source == ClipboardSource::Clipboard
+                                              ? QClipboard::Clipboard
+                                              : QClipboard::Selection;
+            const QMimeData* data = clipboard->mimeData(mode);
+            if (data == nullptr || !platform::PlainTextType(data->formats())) {
+                return {};
+            }
+            return {data->text(), {}};
         }
+        case ClipboardRoute::WaylandTools: {
+            platform::WaylandRead read =
+                platform::WaylandReadText(source == ClipboardSource::Selection);
+            return {std::move(read.text), std::move(read.error)};
+        }
+        case ClipboardRoute::WaylandToolsMissing:
+            break;
+    }
+    return {std::nullopt, MissingWaylandToolsMessage()};
+}
+
+QString WriteClipboardText(ClipboardRoute route, const QString& text) {
+    switch (route) {
+        case ClipboardRoute::Qt:
+            QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
+            return {};
+        case ClipboardRoute::WaylandTools:
+            return platform::WaylandWriteText(text);
+        case ClipboardRoute::WaylandToolsMissing:
+            break;
+    }
+    return MissingWaylandToolsMessage();
+}
+
+bool ClipboardOffersText() {
+    const ClipboardRoute route = WindowClipboardRoute();
+    if (route == ClipboardRoute::Qt) {
+        // The types alone: the text itself is not fetched from its owner.
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        return data != nullptr && platform::PlainTextType(data->formats()).has_value();
+    }
+    if (route == ClipboardRoute::WaylandTools) {
+        return platform::WaylandTextType(false).type.has_value();
     }
     return false;
 }

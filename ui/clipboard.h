@@ -1,11 +1,46 @@
-// The clipboard's test for text, shared by the edit menu and the tray.
+// The clipboard as every reader and writer of the program reaches it: the
+// command, the tray, the tray menu and the edit menu share one test for text
+// and one way to the clipboard of the session.
 #pragma once
+
+#include <QString>
+
+#include <optional>
 
 namespace vedomix {
 
-// Whether the clipboard offers plain text (text/plain in some encoding).
-// A list of files (text/uri-list), which Qt would also turn into text, is no
-// text to paste or translate.
+enum class ClipboardSource { Clipboard, Selection };
+
+// How the clipboard is reached: through Qt (X11), through wl-paste and
+// wl-copy (a Wayland session), or not at all (Wayland without them).
+enum class ClipboardRoute { Qt, WaylandTools, WaylandToolsMissing };
+
+ClipboardRoute ChooseClipboardRoute(bool waylandSession, bool waylandToolsFound);
+
+// The route of a process without a window of its own, from its environment
+// (WAYLAND_DISPLAY, PATH): the clipboard command.
+ClipboardRoute CurrentClipboardRoute();
+
+// The route of the window's process. On Qt's Wayland platform a window that is
+// hidden or has no keyboard focus gets no clipboard from Qt: it goes through
+// wl-clipboard like the command. Under X11 (XWayland included) and the
+// offscreen platform Qt's own clipboard serves.
+ClipboardRoute WindowClipboardRoute();
+
+struct ClipboardRead {
+    std::optional<QString> text;  // nothing: no text there
+    QString error;                // set when the clipboard could not be read
+};
+
+ClipboardRead ReadClipboardText(ClipboardRoute route, ClipboardSource source);
+
+// Puts the text on the clipboard. Returns an error message, empty on success.
+QString WriteClipboardText(ClipboardRoute route, const QString& text);
+
+// The message for a Wayland session without wl-paste and wl-copy.
+QString MissingWaylandToolsMessage();
+
+// Whether the clipboard of the window's process offers text, by its route.
 bool ClipboardOffersText();
 
 }  // namespace vedomix

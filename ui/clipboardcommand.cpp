@@ -3,7 +3,6 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QMimeData>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -17,6 +16,7 @@
 #include "core/assignment_table.h"
 #include "platform/instancesocket.h"
 #include "platform/systemclipboard.h"
+#include "ui/clipboard.h"
 #include "ui/command.h"
 #include "ui/mainpage.h"
 
@@ -28,6 +28,11 @@ namespace {
 constexpr const char* kClipboardRequest = "translate-clipboard";
 constexpr const char* kSelectionRequest = "translate-selection";
 constexpr int kRequestTimeoutMs = 2000;
+// The running program gives a client this long for its whole request, read
+// as it arrives without holding up the window; and answers so many at once.
+constexpr int kRequestDeadlineMs = 500;
+constexpr int kMaxPendingRequests = 8;
+constexpr int kAnswerWriteMs = 200;
 // The running program may wait for a slow clipboard owner (Qt gives one 5 s).
 constexpr int kAnswerTimeoutMs = 20000;
 
@@ -36,47 +41,10 @@ QString NoTextMessage(ClipboardSource source) {
                                                 : QStringLiteral("Нет выделенного текста.");
 }
 
-QString MissingToolsMessage() {
-    return QStringLiteral(
-        "В сеансе Wayland программа читает и пишет буфер обмена через wl-paste и "
-        "wl-copy, а их нет: установите пакет wl-clipboard.");
-}
-
 void PrintMessage(const QString& message) {
     if (!message.isEmpty()) {
         std::fprintf(stderr, "vedomix: %s\n", message.toLocal8Bit().constData());
     }
-}
-
-ClipboardOutcome ViaQt(ClipboardSource source, const TextTranslation& translate) {
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    const QClipboard::Mode mode =
-        source == ClipboardSource::Clipboard ? QClipboard::Clipboard : QClipboard::Selection;
-    if (mode == QClipboard::Selection && !clipboard->supportsSelection()) {
-        return {2, QStringLiteral("На этом рабочем столе нет выделения X.")};
-    }
-    const QMimeData* data = clipboard->mimeData(mode);
-    if (data == nullptr || !data->hasText()) {
-        return {1, NoTextMessage(source)};
-    }
-    clipboard->setText(translate(data->text()), QClipboard::Clipboard);
-    return {};
-}
-
-ClipboardOutcome ViaWaylandTools(ClipboardSource source, const TextTranslation& translate) {
-    const platform::WaylandRead read =
-        platform::WaylandReadText(source == ClipboardSource::Selection);
-    if (!read.error.isEmpty()) {
-        return {2, read.error};
-    }
-    if (!read.text) {
-        return {1, NoTextMessage(source)};
-    }
-    const QString error = platform::WaylandWriteText(translate(*read.text));
-    if (!error.isEmpty()) {
-        return {2, error};
-    }
-    return {};
 }
 
 ClipboardOutcome Guarded(ClipboardRoute route, ClipboardSource source,
@@ -158,29 +126,24 @@ void KeepClipboard(QGuiApplication& app) {
 
 }  // namespace
 
-ClipboardRoute ChooseClipboardRoute(bool waylandSession, bool waylandToolsFound) {
-    if (!waylandSession) {
-        return ClipboardRoute::Qt;
-    }
-    return waylandToolsFound ? ClipboardRoute::WaylandTools : ClipboardRoute::WaylandToolsMissing;
-}
-
-ClipboardRoute CurrentClipboardRoute() {
-    const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-    return ChooseClipboardRoute(wayland, wayland && platform::WaylandToolsFound());
-}
-
 ClipboardOutcome TranslateClipboardText(ClipboardRoute route, ClipboardSource source,
                                         const TextTranslation& translate) {
-    switch (route) {
-        case ClipboardRoute::Qt:
-            return ViaQt(source, translate);
-        case ClipboardRoute::WaylandTools:
-            return ViaWaylandTools(source, translate);
-        case ClipboardRoute::WaylandToolsMissing:
-            break;
+    if (route == ClipboardRoute::Qt && source == ClipboardSource::Selection &&
+        !QGuiApplication::clipboard()->supportsSelection()) {
+        return {2, QStringLiteral("На этом рабочем столе нет выделения X.")};
     }
-    return {2, MissingToolsMessage()};
+    const ClipboardRead read = ReadClipboardText(route, source);
+    if (!read.error.isEmpty()) {
+        return {2, read.error};
+    }
+    if (!read.text) {
+        return {1, NoTextMessage(source)};
+    }
+    const QString error = WriteClipboardText(route, translate(*read.text));
+    if (!error.isEmpty()) {
+        return {2, error};
+    }
+    return {};
 }
 
 ClipboardCommandServer::ClipboardCommandServer(TextTranslation translate, QObject* parent)
@@ -207,29 +170,72 @@ ClipboardCommandServer::~ClipboardCommandServer() = default;
 
 bool ClipboardCommandServer::listening() const { return notifier_ != nullptr; }
 
+// One connection to the running program, read as its bytes come; it goes,
+// closing the connection, once answered or when its time is up.
+class PendingRequest : public QObject {
+public:
+    PendingRequest(int fd, std::function<void(int, const std::string&)> serve, QObject* parent)
+        : QObject(parent), fd_(fd), serve_(std::move(serve)) {
+        notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
+        connect(notifier_, &QSocketNotifier::activated, this, [this] { Read(); });
+        QTimer::singleShot(kRequestDeadlineMs, this, [this] { deleteLater(); });
+    }
+    ~PendingRequest() override { platform::CloseSocket(fd_); }
+
+private:
+    void Read() {
+        switch (platform::ReadAvailable(fd_, &line_)) {
+            case platform::LineRead::Waiting:
+                return;
+            case platform::LineRead::Done:
+                notifier_->setEnabled(false);
+                serve_(fd_, line_);
+                break;
+            case platform::LineRead::Failed:
+                notifier_->setEnabled(false);
+                break;
+        }
+        deleteLater();
+    }
+
+    int fd_;
+    std::function<void(int, const std::string&)> serve_;
+    QSocketNotifier* notifier_ = nullptr;
+    std::string line_;
+};
+
 void ClipboardCommandServer::Serve() {
     for (int fd = listener_->AcceptSameUser(); fd >= 0; fd = listener_->AcceptSameUser()) {
-        const std::optional<std::string> request = platform::ReadLine(fd, kRequestTimeoutMs);
-        ClipboardOutcome outcome{2, QStringLiteral("неизвестный запрос.")};
-        if (request == kClipboardRequest || request == kSelectionRequest) {
-            const ClipboardSource source = *request == kClipboardRequest
-                                               ? ClipboardSource::Clipboard
-                                               : ClipboardSource::Selection;
-            outcome = Guarded(CurrentClipboardRoute(), source, translate_);
+        if (pending_ >= kMaxPendingRequests) {
+            platform::CloseSocket(fd);  // the command says the program did not answer
+            continue;
         }
-        QString line = QString::number(outcome.status);
-        if (!outcome.message.isEmpty()) {
-            line += QLatin1Char(' ') + outcome.message.simplified();
-        }
-        platform::WriteLine(fd, line.toUtf8().toStdString(), kRequestTimeoutMs);
-        platform::CloseSocket(fd);
+        ++pending_;
+        auto* request = new PendingRequest(
+            fd, [this](int client, const std::string& line) { Answer(client, line); }, this);
+        connect(request, &QObject::destroyed, this, [this] { --pending_; });
     }
+}
+
+void ClipboardCommandServer::Answer(int fd, const std::string& request) {
+    ClipboardOutcome outcome{2, QStringLiteral("неизвестный запрос.")};
+    if (request == kClipboardRequest || request == kSelectionRequest) {
+        const ClipboardSource source =
+            request == kClipboardRequest ? ClipboardSource::Clipboard : ClipboardSource::Selection;
+        outcome = Guarded(WindowClipboardRoute(), source, translate_);
+    }
+    QString line = QString::number(outcome.status);
+    if (!outcome.message.isEmpty()) {
+        line += QLatin1Char(' ') + outcome.message.simplified();
+    }
+    // A few bytes into an empty socket buffer: this does not wait.
+    platform::WriteLine(fd, line.toUtf8().toStdString(), kAnswerWriteMs);
 }
 
 int RunClipboardCommand(ClipboardSource source, int& argc, char** argv) {
     const ClipboardRoute route = CurrentClipboardRoute();
     if (route == ClipboardRoute::WaylandToolsMissing) {
-        PrintMessage(MissingToolsMessage());
+        PrintMessage(MissingWaylandToolsMessage());
         return 2;
     }
     if (const std::optional<ClipboardOutcome> answer = AskRunningProgram(source)) {

@@ -8,6 +8,9 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+
+#include "ui/clipboard.h"
 
 class QSocketNotifier;
 
@@ -16,17 +19,6 @@ namespace vedomix {
 namespace platform {
 class InstanceListener;
 }
-
-enum class ClipboardSource { Clipboard, Selection };
-
-// How the clipboard is reached: through Qt (X11), through wl-paste and
-// wl-copy (a Wayland session), or not at all (Wayland without them).
-enum class ClipboardRoute { Qt, WaylandTools, WaylandToolsMissing };
-
-ClipboardRoute ChooseClipboardRoute(bool waylandSession, bool waylandToolsFound);
-
-// The route for this process's environment (WAYLAND_DISPLAY, PATH).
-ClipboardRoute CurrentClipboardRoute();
 
 // What became of one request: status 0 done, 1 no text (the clipboard left
 // alone), 2 failure; the message goes to standard error.
@@ -55,10 +47,12 @@ public:
 
 private:
     void Serve();
+    void Answer(int fd, const std::string& request);
 
     TextTranslation translate_;
     std::unique_ptr<platform::InstanceListener> listener_;
     QSocketNotifier* notifier_ = nullptr;
+    int pending_ = 0;
 };
 
 // The command-line mode: runs the request and returns the exit status.

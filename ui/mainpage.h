@@ -278,6 +278,8 @@ public:
     void miMaximizeClick();
     void pmTaskBarPopup();
     void TranslateClipboard(bool toClipboard);
+    // A warning from the tray's clipboard translation, the icon suspended meanwhile.
+    void TrayWarning(const QString& text);
     void miTranslateClpbrdToEditClick();
     void miTranslateClpbrdToClpbrdClick();
     platform::NotifyIcon* trayIcon() const { return trayIcon_.get(); }

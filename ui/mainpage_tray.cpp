@@ -1,7 +1,5 @@
 // Background mode: the notification-area icon and the clipboard translation.
 #include <QAction>
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTextCursor>
@@ -46,6 +44,9 @@ void TfmMainPage::UpdateTrayIcon(unsigned action) {
     }
     if (trayIcon_) {
         trayIcon_->Shell_NotifyIcon(action, request);  // a refusal changes nothing
+        // While suspended the menu shows nothing that would act: a host that
+        // draws it itself greys every item.
+        trayIcon_->SetMenuEnabled(!TrayIconSuspended());
     }
 }
 
@@ -65,15 +66,7 @@ void TfmMainPage::TrayIconMessage(unsigned mouseMessage) {
             break;
         }
         case platform::WM_MBUTTONUP:
-            if (ClipboardOffersText()) {
-                TranslateClipboard(true);
-            } else {
-                UpdateTrayIcon(platform::NIM_MODIFY);
-                platform::SetForegroundWindow(this);
-                platform::MessageBox(this, QStringLiteral("В буфере обмена нет текста."), kAppTitle,
-                                     platform::MB_TOPMOST | platform::MB_ICONWARNING);
-                UpdateTrayIcon(platform::NIM_MODIFY);
-            }
+            TranslateClipboard(true);
             break;
         default:
             break;  // presses, movement, a single left click
@@ -116,35 +109,60 @@ void TfmMainPage::miMaximizeClick() {
 }
 
 void TfmMainPage::pmTaskBarPopup() {
+    if (TrayIconSuspended()) {
+        return;  // every item stays greyed until the dialog closes
+    }
     const bool hasText = ClipboardOffersText();
     miTranslateClpbrdToEdit->setEnabled(hasText);
     miTranslateClpbrdToClpbrd->setEnabled(hasText);
 }
 
+void TfmMainPage::TrayWarning(const QString& text) {
+    // Shown from the tray, the box suspends the icon like a dialog.
+    const bool suspend = isHidden() && trayIcon_ && trayIcon_->exists();
+    if (suspend) {
+        UpdateTrayIcon(platform::NIM_MODIFY);
+    }
+    platform::SetForegroundWindow(this);
+    platform::MessageBox(this, text, kAppTitle, platform::MB_TOPMOST | platform::MB_ICONWARNING);
+    if (suspend) {
+        UpdateTrayIcon(platform::NIM_MODIFY);
+    }
+}
+
 void TfmMainPage::TranslateClipboard(bool toClipboard) {
+    // The clipboard is read and written the way this session allows (on
+    // Wayland, through wl-clipboard): Paste and Copy of a hidden window would
+    // reach nothing there.
+    const ClipboardRoute route = WindowClipboardRoute();
+    const ClipboardRead read = ReadClipboardText(route, ClipboardSource::Clipboard);
+    if (!read.text) {
+        TrayWarning(read.error.isEmpty() ? QStringLiteral("В буфере обмена нет текста.")
+                                         : read.error);
+        return;
+    }
     // A modified text is the user's work: the save question comes first, and
     // Cancel leaves the text and the clipboard as they are.
     ConfirmSaveChangesBracketed();
     reOutput->clear();
     UseDefaultCharFormat();
     reOutput->document()->setModified(false);
-    miPasteClick();
+    QTextCursor cursor = reOutput->textCursor();
+    cursor.insertText(*read.text);
+    reOutput->setTextCursor(cursor);
     if (!toClipboard) {
         miMaximizeClick();
     }
     sbTranslateClick();
     if (toClipboard) {
-        miSelectAllClick();
-        miCopyClick();
-        if (reOutput->document()->isEmpty()) {
-            // Copying an empty selection copies nothing: the clipboard would
-            // keep the text it came from instead of its (empty) translation.
-            QGuiApplication::clipboard()->setText(QString());
-        }
+        const QString error = WriteClipboardText(route, EditorText());
         MoveCaretToStart(reOutput);
         // What is left in the editor is a copy of the clipboard, not the
         // user's work: the next translation needs no question.
         reOutput->document()->setModified(false);
+        if (!error.isEmpty()) {
+            TrayWarning(error);
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/paths.h"
+#include "core/settings.h"
 
 using namespace vedomix;
 namespace fs = std::filesystem;
@@ -55,6 +56,55 @@ protected:
     std::vector<std::optional<std::string>> saved_;
 };
 
+// The program's folders of another user, reached through a link or made by
+// that user where ours would be: nothing is read from them, nothing written
+// into them. `how` is "link" or "owner".
+void ExpectForeignFoldersUnused(const fs::path& home, const std::string& how) {
+    SCOPED_TRACE(how);
+    const fs::path theirs = home / "theirs";
+    fs::create_directories(theirs / "config");
+    fs::create_directories(theirs / "data/tables");
+    std::ofstream(theirs / "config/vedomix.cfg") << "\001Pycckue bykBbI";
+    std::ofstream(theirs / "config/options.cfg") << "whole-word-capitals=1\n";
+    std::ofstream(theirs / "data/tables/planted.vtb") << "x\n";
+    fs::create_directories(home / ".config");
+    fs::create_directories(home / ".local/share");
+    const fs::path config = home / ".config/vedomix";
+    const fs::path data = home / ".local/share/vedomix";
+    if (how == "link") {
+        fs::create_directory_symlink(theirs / "config", config);
+        fs::create_directory_symlink(theirs / "data", data);
+    } else {
+        fs::rename(theirs / "config", config);
+        fs::rename(theirs / "data", data);
+        for (const fs::path& p : {config, config / "vedomix.cfg", config / "options.cfg", data,
+                                  data / "tables", data / "tables/planted.vtb"}) {
+            ASSERT_EQ(::lchown(p.c_str(), 65534, 65534), 0) << p;
+        }
+    }
+    const fs::path settings =
+        how == "link" ? theirs / "config/vedomix.cfg" : config / "vedomix.cfg";
+
+    EXPECT_FALSE(FolderMayBeUsed(config.string()));
+    EXPECT_EQ(ReadUserSettings(), std::nullopt);
+    EXPECT_FALSE(ReadUserExtraSettings().wholeWordCapitals);
+    EXPECT_FALSE(WriteUserSettings(0, "Default Assignment"));
+    EXPECT_FALSE(WriteUserExtraSettings(ExtraSettings{}));
+    std::ifstream in(settings, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "\001Pycckue bykBbI");
+    EXPECT_EQ(FindTableFile("planted"), std::nullopt);
+    const std::vector<std::string> names = TableFileNames();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "planted"), 0);
+
+    // A link only one level down, to the tables, counts the same.
+    if (how == "link") {
+        fs::remove(data);
+        fs::create_directories(data);
+        fs::create_directory_symlink(theirs / "data/tables", data / "tables");
+        EXPECT_EQ(FindTableFile("planted"), std::nullopt);
+    }
+}
+
 TEST_F(Paths, BaseFoldersFollowTheRules) {
     EXPECT_EQ(ConfigHome(), dir_.string() + "/.config");
     EXPECT_EQ(DataHome(), dir_.string() + "/.local/share");
@@ -88,6 +138,23 @@ TEST_F(Paths, TablesByName) {
         EXPECT_EQ(std::count(names.begin(), names.end(), name), 1) << name;
     }
     EXPECT_EQ(std::count(names.begin(), names.end(), "folder"), 0);
+}
+
+TEST_F(Paths, ProgramFoldersOfAnotherUserAreNotUsed) {
+    // A folder of our own is used, and one that is missing is made.
+    EXPECT_TRUE(FolderMayBeUsed(UserConfigFolder()));
+    ASSERT_TRUE(WriteUserSettings(1, "Default Assignment"));
+    EXPECT_TRUE(FolderMayBeUsed(UserConfigFolder()));
+    ASSERT_TRUE(ReadUserSettings().has_value());
+    fs::remove_all(dir_ / ".config");
+
+    ExpectForeignFoldersUnused(dir_, "link");
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to give the folders to another user";
+    }
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    ExpectForeignFoldersUnused(dir_, "owner");
 }
 
 TEST_F(Paths, MakeFoldersOwnerOnly) {

@@ -9,6 +9,10 @@
 //                                   (AboutToShow, GetLayout) and prints one line
 //                                   per item: ID TAB TYPE TAB ENABLED TAB LABEL
 //   sni_host click SERVICE ID       the host's "clicked" event for an item
+//   sni_host items                  prints the items registered with the watcher
+//                                   on the bus (whoever runs it), one a line
+//   sni_host layouts SERVICE        prints "layout REVISION" for every
+//                                   LayoutUpdated of the item's menu until killed
 // Exit code 0 on success, 1 when the bus or the item refused.
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -33,6 +37,17 @@ const QString kWatcher = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString kItemPath = QStringLiteral("/StatusNotifierItem");
 const QString kItem = QStringLiteral("org.kde.StatusNotifierItem");
 const QString kMenu = QStringLiteral("com.canonical.dbusmenu");
+
+// Prints the layout updates of a menu as they come.
+class LayoutListener : public QObject {
+    Q_OBJECT
+
+public slots:
+    void LayoutUpdated(uint revision, int) {
+        std::printf("layout %u\n", revision);
+        std::fflush(stdout);
+    }
+};
 
 class Watcher : public QObject {
     Q_OBJECT
@@ -153,7 +168,35 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         return app.exec();
     }
+    if (command == QLatin1String("items")) {
+        const QDBusMessage reply =
+            Call(kWatcher, QStringLiteral("/StatusNotifierWatcher"),
+                 QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                 {kWatcher, QStringLiteral("RegisteredStatusNotifierItems")});
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+            return Fail(QStringLiteral("no watcher"));
+        }
+        QTextStream out(stdout);
+        for (const QString& item :
+             reply.arguments().first().value<QDBusVariant>().variant().toStringList()) {
+            out << item << '\n';
+        }
+        return 0;
+    }
     const QString service = args.value(1);
+    if (command == QLatin1String("layouts") && args.size() == 2) {
+        const QString menuPath =
+            ItemProperty(service, QStringLiteral("Menu")).value<QDBusObjectPath>().path();
+        LayoutListener listener;
+        if (menuPath.isEmpty() ||
+            !bus.connect(service, menuPath, kMenu, QStringLiteral("LayoutUpdated"), &listener,
+                         SLOT(LayoutUpdated(uint, int)))) {
+            return Fail(QStringLiteral("cannot listen to the menu of ") + service);
+        }
+        std::printf("listening\n");
+        std::fflush(stdout);
+        return app.exec();
+    }
     if (command == QLatin1String("call") && args.size() == 3) {
         const QDBusMessage reply = Call(service, kItemPath, kItem, args[2], {0, 0});
         return reply.type() == QDBusMessage::ReplyMessage ? 0 : Fail(reply.errorMessage());
@@ -196,7 +239,8 @@ int main(int argc, char** argv) {
         PrintChildren(reply.arguments().at(1).value<QDBusArgument>(), out);
         return 0;
     }
-    return Fail(QStringLiteral("usage: sni_host watch | call|get|menu|click SERVICE ..."));
+    return Fail(
+        QStringLiteral("usage: sni_host watch | items | call|get|menu|click|layouts SERVICE ..."));
 }
 
 #include "sni_host.moc"

@@ -55,6 +55,31 @@ image_on_clipboard() {
     fail "the picture did not reach the clipboard"
 }
 
+# A list of files, as a file manager's Copy offers it: no text.
+FILES='file:///tmp/%D0%96%D1%83%D0%BA.txt'
+files_on_clipboard() {
+    printf '%s\r\n' "$FILES" | xclip -selection clipboard -t text/uri-list -i
+    local i
+    for i in $(seq 1 200); do
+        clipboard_targets | grep -qx text/uri-list && return 0
+        sleep 0.05
+    done
+    fail "the list of files did not reach the clipboard"
+}
+
+# The command ends with status 1 and leaves the list on the clipboard.
+expect_files_kept() {
+    local name=$1 status got
+    files_on_clipboard
+    start_command "$name" --translate-clipboard
+    status=$(command_status "$name")
+    [[ "$status" == 1 ]] || fail "$name: a list of files gave exit status $status, expected 1"
+    grep -q "В буфере обмена нет текста" "$E2E_TMP/$name.err" ||
+        fail "$name: says '$(cat "$E2E_TMP/$name.err")'"
+    got=$(xclip -o -selection clipboard -t text/uri-list 2>/dev/null)
+    [[ "$got" == "$FILES"* ]] || fail "$name: the list of files became '$got'"
+}
+
 expect_no_text() {
     local name=$1 source=$2 status
     start_command "$name" "--translate-$source"
@@ -73,6 +98,7 @@ expect_no_text() {
 image_on_clipboard
 expect_no_text alone-notext clipboard "В буфере обмена нет текста"
 expect_no_text alone-nosel selection "Нет выделенного текста"
+expect_files_kept alone-files
 
 # Text the table covers only in part: the rest passes as it is; the command
 # stays with the clipboard until another program takes it over.
@@ -139,6 +165,7 @@ wait_for_clipboard "SchyKa"
 
 image_on_clipboard
 expect_no_text running-notext clipboard "В буфере обмена нет текста"
+expect_files_kept running-files
 
 # The editor kept its text and the window its title (modified by the typing).
 [[ "$(window_name "$win")" == "Vedomix Translator - *Безымянный" ]] || fail "the title changed"

@@ -69,9 +69,9 @@ if [[ "${2:-}" == --inside ]]; then
     status=$?
     [[ $status -eq 1 && "$err" == *"нет текста"* ]] || fail "empty clipboard: $status, '$err'"
 
-    # The program running (its window off screen: the clipboard is reached
-    # through wl-clipboard all the same) answers with its own table.
-    QT_QPA_PLATFORM=offscreen "$APP" >"$WL_TMP/app.log" 2>&1 &
+    # The program running on Qt's Wayland platform answers with its own table,
+    # through wl-clipboard as its window has no keyboard focus.
+    QT_QPA_PLATFORM=wayland "$APP" >"$WL_TMP/app.log" 2>&1 &
     PIDS+=("$!")
     for _ in $(seq 1 200); do
         [[ -S "$XDG_RUNTIME_DIR/vedomix/$WAYLAND_DISPLAY.socket" ]] && break

@@ -373,9 +373,14 @@ host_does_nothing() {
     local before after clip
     set_clipboard "Жук"
     before=$(app_windows | tr '\n' ' ')
-    host_click "Перевести буфер в самого себя"
+    # Every item of the menu, greyed or not: none may act.
     host_click "Открыть..."
+    host_click "Перевести буфер в окно редактора"
+    host_click "Перевести буфер в самого себя"
+    host_click "Настройка соответствий..."
+    host_click "Параметры..."
     host_click "О программе..."
+    host_click "Выход"
     host_call SecondaryActivate
     host_call Activate
     host_call ContextMenu
@@ -383,6 +388,7 @@ host_does_nothing() {
     after=$(app_windows | tr '\n' ' ')
     [[ "$before" == "$after" ]] || fail "$1: the suspended icon's host opened something ($before -> $after)"
     main_window_visible && fail "$1: the suspended icon's host showed the window"
+    [[ -s "$E2E_TMP/app.rc" ]] && fail "$1: Выход of the suspended icon's menu ended the program"
     clip=$(clipboard_text)
     [[ "$clip" == "Жук" ]] || fail "$1: the suspended icon's host translated ('$clip')"
     return 0
@@ -436,12 +442,44 @@ menu=$(wait_for_other popup) || fail "ContextMenu opened no menu"
 xdotool key Escape
 wait_gone "$menu"
 
-# "Параметры..." from the exported menu: the host's ways do nothing until it closes.
+# "Параметры..." from the exported menu: every item is greyed, with a layout
+# update (hosts that ignore a change of an item's properties read the menu
+# again then), and the host's ways do nothing until it closes; then the items
+# come back, with another layout update.
+"$SNI" layouts "$ITEM" >"$E2E_TMP/layouts.log" 2>&1 &
+E2E_PIDS+=("$!")
+LAYOUTS_PID=$!
+for i in $(seq 1 200); do
+    grep -q '^listening$' "$E2E_TMP/layouts.log" && break
+    sleep 0.05
+done
+layout_updates() { grep -c '^layout ' "$E2E_TMP/layouts.log"; }
+wait_for_layout_update() {
+    local i
+    for i in $(seq 1 200); do
+        [[ $(layout_updates) -gt $1 ]] && return 0
+        sleep 0.05
+    done
+    fail "no layout update of the exported menu $2"
+}
+standard_items() { host_menu | awk -F '\t' '$2 == "standard" { print $3 " " $4 }'; }
+set_clipboard "Жук"
+updates=$(layout_updates)
 host_click "Параметры..."
 dialog=$(wait_for_other window '^Параметры$') || fail "the exported 'Параметры...' opened nothing"
+wait_for_layout_update "$updates" "when the dialog opened"
+live=$(standard_items | grep -v '^0 ')
+[[ -z "$live" ]] || fail "items of the exported menu stay enabled while suspended:
+$live"
 host_does_nothing "the options dialog"
+updates=$(layout_updates)
 press_in "$dialog" Escape
 wait_gone "$dialog"
+wait_for_layout_update "$updates" "when the dialog closed"
+dead=$(standard_items | grep -v '^1 ')
+[[ -z "$dead" ]] || fail "items of the exported menu stay greyed after the dialog:
+$dead"
+kill "$LAYOUTS_PID"
 
 # Activate, the host's left click, brings the window back and removes the item.
 host_call Activate

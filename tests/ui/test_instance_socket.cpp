@@ -1,6 +1,9 @@
 // The private socket of the clipboard commands: one name per display whatever
 // way the display is written, one listener per name, a crashed run's socket
-// taken over, and a folder of another user never used.
+// taken over, a folder of another user never used, and a slow client that
+// holds up no one.
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -9,11 +12,15 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "platform/instancesocket.h"
+#include "ui/clipboardcommand.h"
 
 using namespace vedomix::platform;
 
@@ -127,6 +134,58 @@ private slots:
         QVERIFY2(next.Listen(path, &why), why.c_str());
     }
 
+    // A program of the same user that sends a request one byte at a time
+    // (well inside any limit for one byte) is dropped after a short while,
+    // and a proper request that comes meanwhile is answered at once: the
+    // window reads no request in its own thread.
+    void slowClientHoldsUpNobody() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        SetEnv("XDG_RUNTIME_DIR", dir.path().toUtf8().constData());
+        SetEnv("WAYLAND_DISPLAY", nullptr);
+        SetEnv("DISPLAY", ":97");
+        vedomix::ClipboardCommandServer server([](const QString& text) { return text.toUpper(); });
+        QVERIFY(server.listening());
+        QGuiApplication::clipboard()->setText(QStringLiteral("abc"));
+        const std::string path = InstanceSocketPath().value();
+
+        std::atomic<bool> slowDropped{false};
+        std::atomic<bool> stop{false};
+        std::thread slow([&] {
+            int fd = -1;
+            if (ConnectInstance(path, &fd) != ConnectResult::Connected) {
+                return;
+            }
+            for (int i = 0; i < 200 && !stop; ++i) {
+                if (send(fd, "t", 1, MSG_NOSIGNAL) != 1) {
+                    slowDropped = true;
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            CloseSocket(fd);
+        });
+        std::atomic<bool> answered{false};
+        std::string answer;
+        std::thread good([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            int fd = -1;
+            if (ConnectInstance(path, &fd) == ConnectResult::Connected &&
+                WriteLine(fd, "translate-clipboard", 1000)) {
+                answer = ReadLine(fd, 10000).value_or("no answer");
+            }
+            CloseSocket(fd);
+            answered = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(answered, 5000);
+        QCOMPARE(answer, std::string("0"));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("ABC"));
+        QTRY_VERIFY_WITH_TIMEOUT(slowDropped, 5000);
+        stop = true;
+        good.join();
+        slow.join();
+    }
+
     void folderOfAnotherUserRefused() {
         if (getuid() != 0) {
             QSKIP("needs root to give the folder to another user");
@@ -142,5 +201,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestInstanceSocket)
+QTEST_MAIN(TestInstanceSocket)
 #include "test_instance_socket.moc"

@@ -139,6 +139,8 @@ private slots:
     void closingFromTheTrayBracketsTheSaveQuestion();
     void destroyingTheWindowDeletesTheIcon();
     void lostHostInsideADialogLeavesBackgroundMode();
+    void everyTrayItemIsGreyedAndInertWhileSuspended();
+    void clipboardItemsWithoutTextWarn();
 };
 
 void TestTray::initTestCase() {
@@ -705,6 +707,116 @@ void TestTray::lostHostInsideADialogLeavesBackgroundMode() {
     page->N13->trigger();
     QCOMPARE(Describe(inside), Describe(kSuspended));
     QCOMPARE(Describe(StateOf(page.get())), Describe(kBackground));
+}
+
+// Counts the close events a widget gets: Exit that acted.
+class CloseCounter : public QObject {
+public:
+    int closes = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Close) {
+            ++closes;
+        }
+        return false;
+    }
+};
+
+// While a dialog from the icon is open, every item of the tray menu is greyed
+// (a host's AboutToShow included) and none acts; afterwards each has its
+// state again.
+void TestTray::everyTrayItemIsGreyedAndInertWhileSuspended() {
+    ScopedCurrentDir dir;
+    auto page = NewMainPage();
+    TypeText(page->reOutput, QStringLiteral("мой текст"));  // Exit would ask about it
+    page->sbTaskBarClick();
+    SetClipboardText(QStringLiteral("Жук"));
+    Mouse(WM_RBUTTONUP);  // the clipboard items enabled for the text
+    page->pmTaskBar->hide();
+    CloseCounter counter;
+    page->installEventFilter(&counter);
+
+    const auto items = [&page] {
+        QList<QAction*> list;
+        for (QAction* item : page->pmTaskBar->actions()) {
+            if (!item->isSeparator()) {
+                list << item;
+            }
+        }
+        return list;
+    };
+    QCOMPARE(items().size(), 7);
+    QStringList enabledInside;
+    QStringList acted;
+    bool nestedModal = false;
+    OnNextModal([&](QWidget* modal) {
+        emit page->pmTaskBar->aboutToShow();  // what a host's AboutToShow runs
+        for (QAction* item : items()) {
+            if (item->isEnabled()) {
+                enabledInside << item->objectName();
+            }
+            // A modal that an item opens despite all is closed and noted.
+            OnNextModal(
+                [&](QWidget* other) {
+                    nestedModal = true;
+                    PressStandardButton(other, QMessageBox::Cancel);
+                    if (other->isVisible()) {
+                        static_cast<QDialog*>(other)->reject();
+                    }
+                },
+                300, [modal](QWidget* other) { return other != modal; });
+            item->trigger();  // also what a host's click on the exported item runs
+            QTest::qWait(350);
+            if (nestedModal || counter.closes != 0 || page->isVisible() ||
+                ClipboardText() != QStringLiteral("Жук") ||
+                page->EditorText() != QStringLiteral("мой текст") ||
+                QApplication::activeModalWidget() != modal) {
+                acted << item->objectName();
+                nestedModal = false;
+                counter.closes = 0;
+            }
+        }
+        static_cast<QDialog*>(modal)->reject();
+    });
+    page->N18->trigger();
+    QVERIFY2(enabledInside.isEmpty(), qPrintable(enabledInside.join(u' ')));
+    QVERIFY2(acted.isEmpty(), qPrintable(acted.join(u' ')));
+    QCOMPARE(StateOf(page.get()), kBackground);
+    for (QAction* item : items()) {
+        QVERIFY2(item->isEnabled(), qPrintable(item->objectName()));
+    }
+    page->removeEventFilter(&counter);
+}
+
+// A clipboard item chosen from a menu drawn before the clipboard lost its text
+// warns as the middle click does and changes nothing.
+void TestTray::clipboardItemsWithoutTextWarn() {
+    for (const bool toEditor : {false, true}) {
+        ScopedCurrentDir dir;
+        auto page = NewMainPage();
+        TypeText(page->reOutput, QStringLiteral("Текст"));
+        page->sbTaskBarClick();
+        SetClipboardText(QStringLiteral("Жук"));
+        Mouse(WM_RBUTTONUP);
+        page->pmTaskBar->hide();
+        ClearClipboardText();
+        QString text;
+        State inside{};
+        OnNextModal([&](QWidget* modal) {
+            text = MessageBoxText(modal);
+            inside = StateOf(page.get());
+            PressStandardButton(modal, QMessageBox::Ok);
+        });
+        (toEditor ? page->miTranslateClpbrdToEdit : page->miTranslateClpbrdToClpbrd)->trigger();
+        QCOMPARE(text, QStringLiteral("В буфере обмена нет текста."));
+        QCOMPARE(inside, kSuspended);
+        QCOMPARE(page->EditorText(), QStringLiteral("Текст"));
+        QVERIFY(page->reOutput->document()->isModified());
+        QVERIFY(
+            QGuiApplication::clipboard()->mimeData()->hasFormat(QStringLiteral("image/x-test")));
+        QCOMPARE(StateOf(page.get()), kBackground);
+    }
 }
 
 QTEST_MAIN(TestTray)
