@@ -69,4 +69,5 @@ if(VEDOMIX_BUILD_GUI)
   # program opens on the first print.
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, qt6-translations-l10n, libcups2")
 endif()
+include(${CMAKE_CURRENT_LIST_DIR}/LibraryPackages.cmake)
 include(CPack)
