@@ -103,7 +103,8 @@ if command -v dpkg-deb > /dev/null && command -v lintian > /dev/null; then
     contents=$(dpkg-deb -c "$WORK"/pkg/libvedomix1_*.deb | awk '{print $6}')
     grep -q "libvedomix.so.1$" <<< "$contents" || fail "libvedomix1 lacks the library"
     dpkg-deb -c "$WORK"/pkg/vedomix_*.deb | grep -q libvedomix && fail "the program's package holds the library"
-    lintian --no-tag-display-limit "${debs[@]}" > "$WORK/lintian.txt" 2>&1
+    # lintian leaves its caches in the temporary folder: this run's own.
+    TMPDIR=$WORK lintian --no-tag-display-limit "${debs[@]}" > "$WORK/lintian.txt" 2>&1
     grep -E '^E: ' "$WORK/lintian.txt" && fail "lintian reports errors"
 fi
 
