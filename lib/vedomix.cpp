@@ -55,6 +55,9 @@ bool ToCharset(vedomix_encoding encoding, bool output, Charset& charset) {
         case VEDOMIX_CP866:
             charset = Charset::Cp866;
             return !output;
+        case VEDOMIX_UTF16:
+            charset = Charset::Utf16;
+            return true;
     }
     return false;
 }
@@ -69,16 +72,16 @@ void Report(const vedomix::capi::Tally& tally, vedomix_counts* counts) {
 }
 
 // Each thread keeps its last output buffer, so translating many short texts
-// into callers' buffers does not allocate each time.
+// into callers' buffers does not allocate each time; a large one goes.
 constexpr std::size_t kKeptScratch = 1 << 20;
 
-std::string& Scratch() {
-    thread_local std::string scratch;
+vedomix::capi::Output& Scratch() {
+    thread_local vedomix::capi::Output scratch;
     return scratch;
 }
 
 // Gives `result` to the caller: into out[0..capacity), or says how much is needed.
-vedomix_status Deliver(const std::string& result, char* out, std::size_t capacity,
+vedomix_status Deliver(std::string_view result, char* out, std::size_t capacity,
                        std::size_t* outSize) {
     *outSize = result.size();
     if (result.size() > capacity) {
@@ -90,12 +93,18 @@ vedomix_status Deliver(const std::string& result, char* out, std::size_t capacit
     return VEDOMIX_OK;
 }
 
-vedomix_status DeliverAlloc(const std::string& result, char** out, std::size_t* outSize) {
+std::string_view View(const vedomix::capi::Output& output) {
+    return {reinterpret_cast<const char*>(output.data()), output.size()};
+}
+
+vedomix_status DeliverAlloc(std::string_view result, char** out, std::size_t* outSize) {
     auto* memory = static_cast<char*>(std::malloc(result.size() + 1));
     if (memory == nullptr) {
         return VEDOMIX_ERROR_NO_MEMORY;
     }
-    std::memcpy(memory, result.data(), result.size());
+    if (!result.empty()) {
+        std::memcpy(memory, result.data(), result.size());
+    }
     memory[result.size()] = '\0';
     *out = memory;
     if (outSize != nullptr) {
@@ -107,7 +116,7 @@ vedomix_status DeliverAlloc(const std::string& result, char** out, std::size_t* 
 // The checks every translating call shares, then the translation into `result`.
 vedomix_status Run(const vedomix_rule* rule, const char* in, std::size_t inSize,
                    vedomix_encoding from, vedomix_encoding to, Direction direction,
-                   std::string& result, vedomix_counts* counts) {
+                   vedomix::capi::Output& result, vedomix_counts* counts) {
     if (rule == nullptr || (in == nullptr && inSize > 0)) {
         return VEDOMIX_ERROR_INVALID_ARGUMENT;
     }
@@ -116,10 +125,14 @@ vedomix_status Run(const vedomix_rule* rule, const char* in, std::size_t inSize,
     if (!ToCharset(from, false, source) || !ToCharset(to, true, target)) {
         return VEDOMIX_ERROR_ENCODING;
     }
+    if (source == Charset::Utf16 && inSize % 2 != 0) {
+        return VEDOMIX_ERROR_INVALID_ARGUMENT;
+    }
     if (direction == Direction::Back && rule->engine->reverse() == 0) {
         return VEDOMIX_ERROR_NO_REVERSE;
     }
     vedomix::capi::Tally tally;
+    tally.wanted = counts != nullptr;
     rule->engine->Translate(std::string_view(in == nullptr ? "" : in, inSize), source, target,
                             direction, result, tally);
     Report(tally, counts);
@@ -133,13 +146,12 @@ vedomix_status RunInto(const vedomix_rule* rule, const char* in, std::size_t inS
         return VEDOMIX_ERROR_INVALID_ARGUMENT;
     }
     return Guarded([&] {
-        std::string& result = Scratch();
+        vedomix::capi::Output& result = Scratch();
         const vedomix_status status = Run(rule, in, inSize, from, to, direction, result, counts);
         const vedomix_status delivered =
-            status == VEDOMIX_OK ? Deliver(result, out, capacity, outSize) : status;
-        // A thread that once translated a large text does not keep its memory.
+            status == VEDOMIX_OK ? Deliver(View(result), out, capacity, outSize) : status;
         if (result.capacity() > kKeptScratch) {
-            std::string().swap(result);
+            vedomix::capi::Output().Swap(result);
         }
         return delivered;
     });
@@ -153,9 +165,18 @@ vedomix_status RunAlloc(const vedomix_rule* rule, const char* in, std::size_t in
     }
     *out = nullptr;
     return Guarded([&] {
-        std::string& result = Scratch();
+        // The translation's own buffer becomes the caller's: no copy.
+        vedomix::capi::Output result;
         const vedomix_status status = Run(rule, in, inSize, from, to, direction, result, counts);
-        return status == VEDOMIX_OK ? DeliverAlloc(result, out, outSize) : status;
+        if (status != VEDOMIX_OK) {
+            return status;
+        }
+        const std::size_t size = result.size();
+        *out = result.Release();
+        if (outSize != nullptr) {
+            *outSize = size;
+        }
+        return VEDOMIX_OK;
     });
 }
 
@@ -257,11 +278,11 @@ vedomix_status RunSlug(const vedomix_rule* rule, const char* in, std::size_t inS
             return VEDOMIX_ERROR_INTERNAL;
         }
     }
-    std::string& latin = Scratch();
+    vedomix::capi::Output latin;
     const vedomix_status status =
         Run(rule, in, inSize, VEDOMIX_UTF8, VEDOMIX_UTF8, Direction::Forward, latin, nullptr);
     if (status == VEDOMIX_OK) {
-        result = MakeSlug(latin);
+        result = MakeSlug(View(latin));
     }
     return status;
 }
@@ -334,6 +355,13 @@ vedomix_reverse vedomix_rule_reverse(const vedomix_rule* rule) {
     } catch (...) {
         return VEDOMIX_REVERSE_NONE;
     }
+}
+
+vedomix_encoding vedomix_rule_preferred_encoding(const vedomix_rule* rule) {
+    if (rule == nullptr) {
+        return VEDOMIX_UTF8;
+    }
+    return rule->engine->preferred() == Charset::Utf16 ? VEDOMIX_UTF16 : VEDOMIX_UTF8;
 }
 
 vedomix_status vedomix_translate(const vedomix_rule* rule, const char* in, size_t in_size,

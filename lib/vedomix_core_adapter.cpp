@@ -2,6 +2,8 @@
 // translators serves each pair of encodings, and what the rule list shows.
 // It chooses as the batch filter does, so both give the same bytes and counts.
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <optional>
 
@@ -31,24 +33,48 @@ int KindOf(vedomix::ReverseKind kind) {
     return 0;
 }
 
-std::u16string Decode(std::string_view bytes, Charset from, Tally& tally) {
+// The text of `bytes` as UTF-16: a view of them where they already are that
+// (and aligned for it), else decoded into `decoded`.
+std::u16string_view Decode(std::string_view bytes, Charset from, std::u16string& decoded,
+                           Tally& tally) {
     switch (from) {
         case Charset::Utf8:
-            return DecodeUtf8(bytes, tally.malformed);
+            decoded = DecodeUtf8(bytes, tally.malformed);
+            break;
         case Charset::Cp1251:
-            return DecodeCp1251(bytes);
+            decoded = DecodeCp1251(bytes);
+            break;
         case Charset::Cp866:
-            return DecodeCp866(bytes);
+            decoded = DecodeCp866(bytes);
+            break;
+        case Charset::Utf16: {
+            const std::size_t units = bytes.size() / sizeof(char16_t);
+            if (reinterpret_cast<std::uintptr_t>(bytes.data()) % alignof(char16_t) == 0) {
+                return {reinterpret_cast<const char16_t*>(bytes.data()), units};
+            }
+            decoded.resize(units);
+            std::memcpy(decoded.data(), bytes.data(), units * sizeof(char16_t));
+            break;
+        }
     }
-    return {};
+    return decoded;
 }
 
-void Encode(std::u16string_view text, Charset to, std::string& out, Tally& tally) {
-    if (to == Charset::Utf8) {
-        out = EncodeUtf8(text);
-    } else {
-        tally.substituted += EncodeText(text, {Encoding::Cp1251, LineEnd::Lf}, out);
+void Encode(std::u16string_view text, Charset to, Output& out, Tally& tally) {
+    std::string bytes;
+    switch (to) {
+        case Charset::Utf16:
+            out.Assign(text.data(), text.size() * sizeof(char16_t));
+            return;
+        case Charset::Utf8:
+            bytes = EncodeUtf8(text);
+            break;
+        case Charset::Cp1251:
+        case Charset::Cp866:  // never asked for: the C API refuses it
+            tally.substituted += EncodeText(text, {Encoding::Cp1251, LineEnd::Lf}, bytes);
+            break;
     }
+    out.Assign(bytes.data(), bytes.size());
 }
 
 // A system, or a table (with whole-word capitals when asked). The per-letter
@@ -66,36 +92,56 @@ public:
 
     ReverseKind reverse() const override { return KindOf(Reader().reverse()); }
 
-    void Translate(std::string_view in, Charset from, Charset to, Direction direction,
-                   std::string& out, Tally& tally) const override {
+    // The per-letter table runs fastest on UTF-16; the systems' rules (and a
+    // table's whole-word capitals) on UTF-8.
+    Charset preferred() const override { return rule_ ? Charset::Utf8 : Charset::Utf16; }
+
+    void Translate(std::string_view in, Charset from, Charset to, Direction direction, Output& out,
+                   Tally& tally) const override {
         const auto* bytes = reinterpret_cast<const unsigned char*>(in.data());
-        const bool utf8 = from == Charset::Utf8 && to == Charset::Utf8;
-        if (direction == Direction::Back) {
-            Encode(Reader().Reverse(Decode(in, from, tally)), to, out, tally);
-        } else if (rule_) {
-            if (utf8) {
-                out.resize(rule_->MaxUtf8Output(in.size()));
-                out.resize(rule_->TranslateUtf8(bytes, in.size(),
-                                                reinterpret_cast<unsigned char*>(out.data()),
-                                                &tally.leftOver, &tally.malformed));
-            } else {
-                std::size_t left = 0;
-                Encode(rule_->Translate(Decode(in, from, tally), &left), to, out, tally);
-                tally.leftOver += left;
+        const bool forward = direction == Direction::Forward;
+        // UTF-8 both ways: straight on the bytes, into the output's room.
+        if (forward && from == Charset::Utf8 && to == Charset::Utf8) {
+            if (rule_) {
+                unsigned char* room = out.Reserve(rule_->MaxUtf8Output(in.size()));
+                out.SetSize(rule_->TranslateUtf8(bytes, in.size(), room,
+                                                 tally.wanted ? &tally.leftOver : nullptr,
+                                                 &tally.malformed));
+                return;
             }
-        } else if (utf8) {
             std::call_once(utf8Once_, [this] { utf8_.emplace(table_); });
-            out.resize(Utf8Transliterator::MaxOutputSize(in.size()));
-            const Utf8Transliterator::Result result = utf8_->Translate(
-                bytes, in.size(), reinterpret_cast<unsigned char*>(out.data()), true);
-            out.resize(result.produced);
+            unsigned char* room = out.Reserve(Utf8Transliterator::MaxOutputSize(in.size()));
+            const Utf8Transliterator::Result result =
+                utf8_->Translate(bytes, in.size(), room, true);
+            out.SetSize(result.produced);
             tally.malformed += result.invalid;
-            tally.leftOver += CountUncoveredUtf8(bytes, in.size());
+            if (tally.wanted) {
+                tally.leftOver += CountUncoveredUtf8(bytes, in.size());
+            }
+            return;
+        }
+        std::u16string decoded;
+        const std::u16string_view text = Decode(in, from, decoded, tally);
+        if (!forward) {
+            Encode(Reader().Reverse(text), to, out, tally);
+        } else if (rule_) {
+            Encode(rule_->Translate(text, tally.wanted ? &tally.leftOver : nullptr), to, out,
+                   tally);
         } else {
             std::call_once(charsOnce_, [this] { chars_.emplace(table_); });
-            const std::u16string text = Decode(in, from, tally);
-            tally.leftOver += CountUncovered(text);
-            Encode(chars_->Translate(text), to, out, tally);
+            if (tally.wanted) {
+                tally.leftOver += CountUncovered(text);
+            }
+            if (to == Charset::Utf16) {
+                // UTF-16 both ways: the table's loop writes into the output's room.
+                auto* room = reinterpret_cast<char16_t*>(
+                    out.Reserve((UnicodeTransliterator::MaxOutputSize(text.size()) +
+                                 UnicodeTransliterator::kSlack) *
+                                sizeof(char16_t)));
+                out.SetSize(chars_->Translate(text.data(), text.size(), room) * sizeof(char16_t));
+            } else {
+                Encode(chars_->Translate(text), to, out, tally);
+            }
         }
     }
 

@@ -70,14 +70,15 @@ using Call = vedomix_status (*)(const vedomix_rule*, const char*, size_t, vedomi
                                 vedomix_encoding, char**, size_t*, vedomix_counts*);
 
 // One call of the library on bytes, without the GIL.
+// `counts` may be null: then the library skips the passes that only count.
 std::string_view Run(Call call, const vedomix_rule* rule, std::string_view in,
                      vedomix_encoding from, vedomix_encoding to, LibraryBuffer& out,
-                     vedomix_counts& counts, const std::string& name) {
+                     vedomix_counts* counts, const std::string& name) {
     std::size_t size = 0;
     vedomix_status status;
     {
         py::gil_scoped_release unlocked;
-        status = call(rule, in.data(), in.size(), from, to, &out.data, &size, &counts);
+        status = call(rule, in.data(), in.size(), from, to, &out.data, &size, counts);
     }
     if (status != VEDOMIX_OK) {
         Raise(status, "rule '" + name + "'");
@@ -97,9 +98,40 @@ std::string_view Utf8Of(const py::str& text) {
 py::str Text(Call call, const py::str& text, const std::string& system, bool caps) {
     const vedomix_rule* rule = Rule(system, caps);
     LibraryBuffer out;
-    vedomix_counts counts{};
+    PyObject* const object = text.ptr();
+    // Russian text lives in Python as two bytes a character. Where the rule
+    // reads UTF-16 fastest, the text is handed over as it lies and comes back
+    // the same way, with no UTF-8 made on either side; so is one whose lone
+    // surrogates UTF-8 cannot hold. Everything else goes through UTF-8.
+    bool wide = PyUnicode_KIND(object) == PyUnicode_2BYTE_KIND;
+    std::string_view utf8;
+    if (!wide || vedomix_rule_preferred_encoding(rule) != VEDOMIX_UTF16) {
+        Py_ssize_t size = 0;
+        const char* data = PyUnicode_AsUTF8AndSize(object, &size);
+        if (data != nullptr) {
+            utf8 = std::string_view(data, static_cast<std::size_t>(size));
+            wide = false;
+        } else if (!wide || !PyErr_ExceptionMatches(PyExc_UnicodeEncodeError)) {
+            throw py::error_already_set();
+        } else {
+            PyErr_Clear();
+        }
+    }
+    if (wide) {
+        const std::string_view units(
+            static_cast<const char*>(PyUnicode_DATA(object)),
+            static_cast<std::size_t>(PyUnicode_GET_LENGTH(object)) * sizeof(char16_t));
+        const std::string_view result =
+            Run(call, rule, units, VEDOMIX_UTF16, VEDOMIX_UTF16, out, nullptr, system);
+        PyObject* made = PyUnicode_FromKindAndData(PyUnicode_2BYTE_KIND, result.data(),
+                                                   static_cast<Py_ssize_t>(result.size() / 2));
+        if (made == nullptr) {
+            throw py::error_already_set();
+        }
+        return py::reinterpret_steal<py::str>(made);
+    }
     const std::string_view result =
-        Run(call, rule, Utf8Of(text), VEDOMIX_UTF8, VEDOMIX_UTF8, out, counts, system);
+        Run(call, rule, utf8, VEDOMIX_UTF8, VEDOMIX_UTF8, out, nullptr, system);
     return py::str(result.data(), result.size());
 }
 
@@ -125,7 +157,7 @@ py::tuple Bytes(Call call, const py::bytes& data, const std::string& system, boo
     vedomix_counts counts{};
     const std::string_view result =
         Run(call, rule, std::string_view(buffer, static_cast<std::size_t>(length)), source, target,
-            out, counts, system);
+            out, &counts, system);
     return py::make_tuple(py::bytes(result.data(), result.size()), Counts(counts));
 }
 

@@ -96,10 +96,20 @@ class Calls(unittest.TestCase):
             vedomix.translate(b"bytes are not text")
 
     def test_text_that_is_not_utf8_safe(self):
-        # A lone surrogate cannot become UTF-8: Python's own error, not a crash.
-        with self.assertRaises(UnicodeEncodeError):
-            vedomix.translate("a\ud800b")
+        # A lone surrogate, which UTF-8 cannot hold, passes as it is.
+        for system in ("Default Assignment", "icao-doc-9303"):
+            self.assertEqual(vedomix.translate("б\ud800ж", system=system),
+                             vedomix.translate("б", system=system) + "\ud800"
+                             + vedomix.translate("ж", system=system))
         self.assertEqual(vedomix.translate("a\0б"), "a\0b")
+
+    def test_every_kind_of_python_string(self):
+        # Latin-1 only, two bytes a character, and four (a character past
+        # U+FFFF): the same translation whichever way the text is held.
+        for text in ("plain ascii é", "Щука é", "Щука é 😀", "😀"):
+            for system in ("Default Assignment", "icao-doc-9303"):
+                expected, _ = run_filter(text.encode(), "-t", system, "--encoding=utf-8")
+                self.assertEqual(vedomix.translate(text, system=system), expected.decode())
 
     def test_version(self):
         out, _ = run_filter(b"", "--version")

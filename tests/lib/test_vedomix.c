@@ -5,6 +5,7 @@
 #define _GNU_SOURCE
 #include <errno.h>
 #include <fcntl.h>
+#include <iconv.h>
 #include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -191,6 +192,90 @@ static void test_agrees_with_filter(void) {
         free(expected);
         vedomix_rule_close(rule);
     }
+}
+
+/* iconv between two encodings, into a new buffer. */
+static size_t convert(const char* to, const char* from, const char* in, size_t size, char** out) {
+    iconv_t cd = iconv_open(to, from);
+    size_t room = size * 4 + 16;
+    *out = malloc(room);
+    char *src = (char*)in, *dst = *out;
+    size_t left = size, free_room = room;
+    if (cd == (iconv_t)-1 || iconv(cd, &src, &left, &dst, &free_room) == (size_t)-1) {
+        perror("iconv");
+        exit(2);
+    }
+    iconv_close(cd);
+    return room - free_room;
+}
+
+/* UTF-16 in and out gives what UTF-8 gives, for tables and systems, both
+ * ways, from an aligned or an unaligned buffer. */
+static void test_utf16(void) {
+    static const struct {
+        const char* rule;
+        int reverse;
+        const char* text;
+    } cases[] = {
+        {"Default Assignment", 0, "Щука и ёж, ЩУКА! ґ 😀 \xE2\x80\x94"},
+        {"icao-doc-9303", 0, "Съешь ещё этих мягких булок. Україна 😀"},
+        {"gost-779", 1, "Ob\xCA\xBA\xC3\xABm s\xCA\xBA\xC3\xABmki"},
+        {"Pycckue bykBbI", 0, ""},
+    };
+    for (size_t i = 0; i < sizeof cases / sizeof *cases; ++i) {
+        vedomix_rule* rule = open_rule(cases[i].rule, 0);
+        const size_t size = strlen(cases[i].text);
+        char *expected = NULL, *wide = NULL, *got = NULL, *narrow = NULL;
+        size_t expected_size = 0, got_size = 0;
+        vedomix_counts counts8, counts16;
+        vedomix_status (*call)(const vedomix_rule*, const char*, size_t, vedomix_encoding,
+                               vedomix_encoding, char**, size_t*, vedomix_counts*) =
+            cases[i].reverse ? vedomix_reverse_text_alloc : vedomix_translate_alloc;
+        CHECK(call(rule, cases[i].text, size, VEDOMIX_UTF8, VEDOMIX_UTF8, &expected, &expected_size,
+                   &counts8) == VEDOMIX_OK,
+              "utf-8 %zu", i);
+        const size_t wide_size = convert("UTF-16LE", "UTF-8", cases[i].text, size, &wide);
+        /* The same units one byte further on, where they are not aligned. */
+        char* shifted = malloc(wide_size + 1);
+        memcpy(shifted + 1, wide, wide_size);
+        for (int offset = 0; offset < 2; ++offset) {
+            const char* in = offset ? shifted + 1 : wide;
+            CHECK(call(rule, in, wide_size, VEDOMIX_UTF16, VEDOMIX_UTF16, &got, &got_size,
+                       &counts16) == VEDOMIX_OK,
+                  "utf-16 %zu", i);
+            const size_t narrow_size = convert("UTF-8", "UTF-16LE", got, got_size, &narrow);
+            CHECK(narrow_size == expected_size && memcmp(narrow, expected, narrow_size) == 0,
+                  "case %zu (%s), offset %d: UTF-16 gives '%.*s', UTF-8 '%.*s'", i, cases[i].rule,
+                  offset, (int)narrow_size, narrow, (int)expected_size, expected);
+            CHECK(counts16.left_over == counts8.left_over && counts16.malformed == 0,
+                  "case %zu: counts %zu / %zu", i, counts16.left_over, counts8.left_over);
+            vedomix_free(got);
+            free(narrow);
+        }
+        /* UTF-16 in, code page 1251 out, as from UTF-8. */
+        char *cp = NULL, *cp8 = NULL;
+        size_t cp_size = 0, cp8_size = 0;
+        CHECK(call(rule, wide, wide_size, VEDOMIX_UTF16, VEDOMIX_CP1251, &cp, &cp_size,
+                   &counts16) == VEDOMIX_OK &&
+                  call(rule, cases[i].text, size, VEDOMIX_UTF8, VEDOMIX_CP1251, &cp8, &cp8_size,
+                       &counts8) == VEDOMIX_OK &&
+                  cp_size == cp8_size && memcmp(cp, cp8, cp_size) == 0 &&
+                  counts16.substituted == counts8.substituted,
+              "case %zu: UTF-16 to 1251", i);
+        vedomix_free(cp);
+        vedomix_free(cp8);
+        free(shifted);
+        free(wide);
+        vedomix_free(expected);
+        vedomix_rule_close(rule);
+    }
+    vedomix_rule* rule = open_rule("icao-doc-9303", 0);
+    char out[16];
+    size_t out_size = 0;
+    CHECK(vedomix_translate(rule, "a\0b", 3, VEDOMIX_UTF16, VEDOMIX_UTF8, out, sizeof out,
+                            &out_size, NULL) == VEDOMIX_ERROR_INVALID_ARGUMENT,
+          "UTF-16 of an odd size");
+    vedomix_rule_close(rule);
 }
 
 static void test_errors(void) {
@@ -452,6 +537,7 @@ int main(int argc, char** argv) {
     CHECK(strcmp(vedomix_version(), argv[2]) == 0, "version %s", vedomix_version());
     test_agrees_with_filter();
     test_errors();
+    test_utf16();
     test_rule_list();
     test_slugs();
     test_threads();

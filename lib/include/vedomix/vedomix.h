@@ -54,7 +54,10 @@ VEDOMIX_API const char* vedomix_version(void);
 typedef enum vedomix_encoding {
     VEDOMIX_UTF8 = 0,
     VEDOMIX_CP1251 = 1, /* Windows Cyrillic; characters it lacks are written as "?" */
-    VEDOMIX_CP866 = 2   /* DOS Cyrillic, input only, read through the letters of 1251 */
+    VEDOMIX_CP866 = 2,  /* DOS Cyrillic, input only, read through the letters of 1251 */
+    VEDOMIX_UTF16 = 3   /* UTF-16 in the machine's byte order, sizes in bytes (even),
+                           as the strings of Python, Java or JavaScript hold text;
+                           a lone surrogate passes as it is */
 } vedomix_encoding;
 
 /* What a translation met besides the letters it translated. */
@@ -103,6 +106,11 @@ typedef enum vedomix_reverse {
 
 VEDOMIX_API vedomix_reverse vedomix_rule_reverse(const vedomix_rule* rule);
 
+/* VEDOMIX_UTF8 or VEDOMIX_UTF16: the Unicode form the rule translates
+ * fastest. Both give the same text; a binding whose strings can be had in
+ * either form may ask. */
+VEDOMIX_API vedomix_encoding vedomix_rule_preferred_encoding(const vedomix_rule* rule);
+
 /* --- Translating -------------------------------------------------------------- */
 
 /*
@@ -111,9 +119,10 @@ VEDOMIX_API vedomix_reverse vedomix_rule_reverse(const vedomix_rule* rule);
  * written (no NUL is added). When the translation does not fit, the status is
  * VEDOMIX_ERROR_BUFFER_TOO_SMALL, *out_size is the exact size it needs and
  * nothing is written; out may be NULL when out_capacity is 0, to ask for the
- * size. `counts` may be NULL.
+ * size. `counts` may be NULL, which spares the passes that only count.
  * Errors: VEDOMIX_ERROR_ENCODING (an unknown one, or VEDOMIX_CP866 as `to`),
- * VEDOMIX_ERROR_BUFFER_TOO_SMALL, VEDOMIX_ERROR_INVALID_ARGUMENT.
+ * VEDOMIX_ERROR_BUFFER_TOO_SMALL, VEDOMIX_ERROR_INVALID_ARGUMENT (also for
+ * UTF-16 input of an odd size).
  */
 VEDOMIX_API vedomix_status vedomix_translate(const vedomix_rule* rule, const char* in,
                                              size_t in_size, vedomix_encoding from,
@@ -122,7 +131,8 @@ VEDOMIX_API vedomix_status vedomix_translate(const vedomix_rule* rule, const cha
 
 /*
  * The same into a buffer the library allocates: *out holds *out_size bytes
- * followed by a NUL, and is freed with vedomix_free(). On failure *out is NULL.
+ * followed by a NUL byte (UTF-16 output: read it by *out_size), and is freed
+ * with vedomix_free(). On failure *out is NULL.
  */
 VEDOMIX_API vedomix_status vedomix_translate_alloc(const vedomix_rule* rule, const char* in,
                                                    size_t in_size, vedomix_encoding from,
