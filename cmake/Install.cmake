@@ -145,4 +145,5 @@ if(VEDOMIX_BUILD_GUI)
   # The clipboard of a Wayland session is reached through wl-paste and wl-copy.
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "wl-clipboard")
 endif()
+include(${CMAKE_CURRENT_LIST_DIR}/LibraryPackages.cmake)
 include(CPack)

@@ -1,0 +1,216 @@
+// require('vedomix'): the C API of libvedomix for Node. Rules are opened once
+// per process and shared by every worker thread that loads the addon.
+#include <napi.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+
+#include "vedomix/vedomix.h"
+
+namespace {
+
+constexpr const char* kDefaultRule = "Default Assignment";
+
+struct RuleCloser {
+    void operator()(vedomix_rule* rule) const { vedomix_rule_close(rule); }
+};
+
+struct LibraryBuffer {
+    char* data = nullptr;
+    ~LibraryBuffer() { vedomix_free(data); }
+};
+
+[[noreturn]] void Raise(Napi::Env env, vedomix_status status, const std::string& what) {
+    throw Napi::Error::New(env, what + ": " + vedomix_status_text(status));
+}
+
+const vedomix_rule* Rule(Napi::Env env, const std::string& name, bool caps) {
+    static std::mutex lock;
+    static std::map<std::pair<std::string, bool>, std::unique_ptr<vedomix_rule, RuleCloser>> opened;
+    const std::lock_guard<std::mutex> held(lock);
+    const auto key = std::make_pair(name, caps);
+    if (const auto found = opened.find(key); found != opened.end()) {
+        return found->second.get();
+    }
+    vedomix_rule* rule = nullptr;
+    const vedomix_status status = vedomix_rule_open(name.c_str(), caps ? VEDOMIX_CAPS : 0, &rule);
+    if (status != VEDOMIX_OK) {
+        Raise(env, status, "rule '" + name + "'");
+    }
+    return opened.emplace(key, rule).first->second.get();
+}
+
+std::string StringArgument(const Napi::CallbackInfo& info, std::size_t i, const char* what) {
+    if (info.Length() <= i || !info[i].IsString()) {
+        throw Napi::TypeError::New(info.Env(), std::string(what) + " must be a string");
+    }
+    return info[i].As<Napi::String>().Utf8Value();
+}
+
+// The system argument: a string, or an options object {system, caps}; absent
+// or undefined for the default.
+std::string SystemArgument(const Napi::CallbackInfo& info, std::size_t i, const char* fallback,
+                           bool* caps = nullptr) {
+    if (info.Length() <= i || info[i].IsUndefined() || info[i].IsNull()) {
+        if (fallback == nullptr) {
+            throw Napi::TypeError::New(info.Env(), "the system must be given");
+        }
+        return fallback;
+    }
+    if (info[i].IsString()) {
+        return info[i].As<Napi::String>().Utf8Value();
+    }
+    if (info[i].IsObject()) {
+        const Napi::Object options = info[i].As<Napi::Object>();
+        if (caps != nullptr && options.Has("caps")) {
+            *caps = options.Get("caps").ToBoolean().Value();
+        }
+        const Napi::Value system = options.Get("system");
+        if (system.IsString()) {
+            return system.As<Napi::String>().Utf8Value();
+        }
+        if (system.IsUndefined() && fallback != nullptr) {
+            return fallback;
+        }
+    }
+    throw Napi::TypeError::New(info.Env(), "the system must be a name or {system: name}");
+}
+
+vedomix_encoding EncodingOf(Napi::Env env, const Napi::Object& options, const char* key) {
+    if (!options.Has(key) || options.Get(key).IsUndefined()) {
+        return VEDOMIX_UTF8;
+    }
+    std::string name = options.Get(key).ToString().Utf8Value();
+    for (char& c : name) {
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    if (name == "utf-8" || name == "utf8") {
+        return VEDOMIX_UTF8;
+    }
+    if (name == "cp1251" || name == "windows-1251") {
+        return VEDOMIX_CP1251;
+    }
+    if (name == "cp866" || name == "ibm866") {
+        return VEDOMIX_CP866;
+    }
+    throw Napi::TypeError::New(env, "unknown encoding '" + name + "' (use utf-8, cp1251 or cp866)");
+}
+
+using Call = vedomix_status (*)(const vedomix_rule*, const char*, size_t, vedomix_encoding,
+                                vedomix_encoding, char**, size_t*, vedomix_counts*);
+
+Napi::Value Text(const Napi::CallbackInfo& info, Call call, const char* fallback) {
+    const std::string text = StringArgument(info, 0, "the text");
+    bool caps = false;
+    const std::string system = SystemArgument(info, 1, fallback, &caps);
+    const vedomix_rule* rule = Rule(info.Env(), system, caps);
+    LibraryBuffer out;
+    std::size_t size = 0;
+    const vedomix_status status =
+        call(rule, text.data(), text.size(), VEDOMIX_UTF8, VEDOMIX_UTF8, &out.data, &size, nullptr);
+    if (status != VEDOMIX_OK) {
+        Raise(info.Env(), status, "rule '" + system + "'");
+    }
+    return Napi::String::New(info.Env(), out.data, size);
+}
+
+// (buffer, {system, caps, from, to}) -> {output: Buffer, counts}
+Napi::Value Bytes(const Napi::CallbackInfo& info, Call call, const char* fallback) {
+    const Napi::Env env = info.Env();
+    if (info.Length() < 1 || !info[0].IsBuffer()) {
+        throw Napi::TypeError::New(env, "the data must be a Buffer");
+    }
+    const auto data = info[0].As<Napi::Buffer<char>>();
+    bool caps = false;
+    const std::string system = SystemArgument(info, 1, fallback, &caps);
+    const Napi::Object options = info.Length() > 1 && info[1].IsObject()
+                                     ? info[1].As<Napi::Object>()
+                                     : Napi::Object::New(env);
+    const vedomix_encoding from = EncodingOf(env, options, "from");
+    const vedomix_encoding to = EncodingOf(env, options, "to");
+    const vedomix_rule* rule = Rule(env, system, caps);
+    LibraryBuffer out;
+    std::size_t size = 0;
+    vedomix_counts counts{};
+    const vedomix_status status =
+        call(rule, data.Data(), data.Length(), from, to, &out.data, &size, &counts);
+    if (status != VEDOMIX_OK) {
+        Raise(env, status, "rule '" + system + "'");
+    }
+    Napi::Object result = Napi::Object::New(env);
+    result.Set("output", Napi::Buffer<char>::Copy(env, out.data, size));
+    Napi::Object tally = Napi::Object::New(env);
+    tally.Set("leftOver", Napi::Number::New(env, static_cast<double>(counts.left_over)));
+    tally.Set("malformed", Napi::Number::New(env, static_cast<double>(counts.malformed)));
+    tally.Set("substituted", Napi::Number::New(env, static_cast<double>(counts.substituted)));
+    result.Set("counts", tally);
+    return result;
+}
+
+Napi::Value Slug(const Napi::CallbackInfo& info) {
+    const std::string text = StringArgument(info, 0, "the text");
+    const vedomix_rule* rule = nullptr;
+    if (info.Length() > 1 && !info[1].IsUndefined() && !info[1].IsNull()) {
+        rule = Rule(info.Env(), SystemArgument(info, 1, nullptr), false);
+    }
+    LibraryBuffer out;
+    std::size_t size = 0;
+    const vedomix_status status =
+        vedomix_slug_alloc(rule, text.data(), text.size(), &out.data, &size);
+    if (status != VEDOMIX_OK) {
+        Raise(info.Env(), status, "slug");
+    }
+    return Napi::String::New(info.Env(), out.data, size);
+}
+
+Napi::Value Systems(const Napi::CallbackInfo& info) {
+    const Napi::Env env = info.Env();
+    vedomix_rule_list* list = nullptr;
+    if (const vedomix_status status = vedomix_rules(&list); status != VEDOMIX_OK) {
+        Raise(env, status, "the list of rules");
+    }
+    const std::unique_ptr<vedomix_rule_list, void (*)(vedomix_rule_list*)> owned(
+        list, vedomix_rule_list_free);
+    static const char* const kKinds[] = {"table", "table file", "system"};
+    static const char* const kReverse[] = {"none", "longest", "exact"};
+    Napi::Array rules = Napi::Array::New(env);
+    for (std::size_t i = 0; i < vedomix_rule_list_size(list); ++i) {
+        Napi::Object rule = Napi::Object::New(env);
+        rule.Set("name", vedomix_rule_list_name(list, i));
+        rule.Set("description", vedomix_rule_list_description(list, i));
+        const int kind = vedomix_rule_list_kind(list, i);
+        const int reverse = vedomix_rule_list_reverse(list, i);
+        rule.Set("kind", kind >= 0 && kind <= 2 ? kKinds[kind] : "unknown");
+        rule.Set("reverse", reverse >= 0 && reverse <= 2 ? kReverse[reverse] : "none");
+        rules.Set(static_cast<uint32_t>(i), rule);
+    }
+    return rules;
+}
+
+Napi::Object Init(Napi::Env env, Napi::Object exports) {
+    exports.Set("version", vedomix_version());
+    exports.Set("DEFAULT", kDefaultRule);
+    exports.Set("SLUG_SYSTEM", VEDOMIX_SLUG_SYSTEM);
+    exports.Set("translate", Napi::Function::New(env, [](const Napi::CallbackInfo& info) {
+                    return Text(info, vedomix_translate_alloc, kDefaultRule);
+                }));
+    exports.Set("reverse", Napi::Function::New(env, [](const Napi::CallbackInfo& info) {
+                    return Text(info, vedomix_reverse_text_alloc, nullptr);
+                }));
+    exports.Set("translateBuffer", Napi::Function::New(env, [](const Napi::CallbackInfo& info) {
+                    return Bytes(info, vedomix_translate_alloc, kDefaultRule);
+                }));
+    exports.Set("reverseBuffer", Napi::Function::New(env, [](const Napi::CallbackInfo& info) {
+                    return Bytes(info, vedomix_reverse_text_alloc, nullptr);
+                }));
+    exports.Set("slug", Napi::Function::New(env, Slug));
+    exports.Set("systems", Napi::Function::New(env, Systems));
+    return exports;
+}
+
+}  // namespace
+
+NODE_API_MODULE(vedomix, Init)

@@ -1,0 +1,127 @@
+"""import vedomix against the batch filter on the same texts.
+
+Run with PYTHONPATH holding the built module and VEDOMIX_TRANSLIT naming the
+filter: python3 -m unittest test_python
+"""
+import concurrent.futures
+import os
+import subprocess
+import unittest
+
+import vedomix
+
+FILTER = os.environ["VEDOMIX_TRANSLIT"]
+
+TEXT = (
+    "Съешь же ещё этих мягких французских булок, да выпей чаю.\n"
+    "ЩУКА, Подъезд, Ёлка, объём; Україна ґ — 2024 😀\n"
+)
+
+
+def run_filter(data, *options):
+    done = subprocess.run(
+        [FILTER, *options], input=data, stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=False
+    )
+    if done.returncode > 1:
+        raise AssertionError(done.stderr.decode())
+    return done.stdout, done.stderr.decode()
+
+
+def listed_names():
+    out, _ = run_filter(b"", "--list")
+    names = []
+    for line in out.decode().splitlines():
+        if line.startswith("  "):
+            names.append(line[2:22].rstrip())
+    return names
+
+
+class AgreesWithFilter(unittest.TestCase):
+    def test_every_rule_translates_as_the_filter(self):
+        names = [rule["name"] for rule in vedomix.systems()]
+        self.assertEqual(names, listed_names())
+        for name in names:
+            with self.subTest(rule=name):
+                expected, _ = run_filter(TEXT.encode(), "-t", name, "--encoding=utf-8")
+                self.assertEqual(vedomix.translate(TEXT, system=name), expected.decode())
+
+    def test_caps_and_encodings(self):
+        cases = [
+            ("Default Assignment", True, "utf-8", "utf-8", "ЩУКА и Щука".encode()),
+            ("Default Assignment", False, "cp1251", "utf-8", "Жёлтый\r\n".encode("cp1251")),
+            ("bgn-pcgn", False, "cp866", "cp1251", "Ёжик в тумане".encode("cp866")),
+            ("wikipedia", False, "utf-8", "cp1251", "Пётр € ☃ \xff".encode() + b"\xfe"),
+        ]
+        for rule, caps, source, target, data in cases:
+            with self.subTest(rule=rule, source=source, target=target):
+                options = ["-t", rule, "--from=" + source, "--to=" + target]
+                expected, warnings = run_filter(data, *options, *(["--caps"] if caps else []))
+                got, counts = vedomix.translate_bytes(
+                    data, system=rule, caps=caps, from_encoding=source, to_encoding=target
+                )
+                self.assertEqual(got, expected)
+                self.assertEqual(counts["substituted"] > 0, "lacks were written" in warnings)
+                self.assertEqual(counts["malformed"] > 0, "invalid UTF-8" in warnings)
+
+    def test_reverse_as_the_filter(self):
+        for rule in vedomix.systems():
+            if rule["reverse"] == "none":
+                with self.assertRaises(ValueError):
+                    vedomix.reverse("x", rule["name"])
+                continue
+            with self.subTest(rule=rule["name"]):
+                latin = vedomix.translate(TEXT, system=rule["name"])
+                expected, _ = run_filter(latin.encode(), "-t", rule["name"], "--reverse",
+                                         "--encoding=utf-8")
+                self.assertEqual(vedomix.reverse(latin, rule["name"]), expected.decode())
+                if rule["reverse"] == "exact":
+                    self.assertEqual(vedomix.reverse(latin, rule["name"]), TEXT)
+
+
+class Calls(unittest.TestCase):
+    def test_slug(self):
+        self.assertEqual(vedomix.slug("Щука и ёж!"), "shchuka-i-ezh")
+        self.assertEqual(vedomix.slug("  «Война и мир», том 1 "), "voina-i-mir-tom-1")
+        self.assertEqual(vedomix.slug("Объём щуки", system="gost-779-alt"), "obyom-shhuki")
+        self.assertEqual(vedomix.slug(""), "")
+
+    def test_errors(self):
+        with self.assertRaisesRegex(ValueError, "no table, system"):
+            vedomix.translate("x", system="no such rule")
+        with self.assertRaisesRegex(ValueError, "unknown encoding"):
+            vedomix.translate_bytes(b"x", from_encoding="koi8-r")
+        with self.assertRaisesRegex(ValueError, "only be read"):
+            vedomix.translate_bytes(b"x", to_encoding="cp866")
+        with self.assertRaises(TypeError):
+            vedomix.translate(b"bytes are not text")
+
+    def test_text_that_is_not_utf8_safe(self):
+        # A lone surrogate, which UTF-8 cannot hold, passes as it is.
+        for system in ("Default Assignment", "icao-doc-9303"):
+            self.assertEqual(vedomix.translate("б\ud800ж", system=system),
+                             vedomix.translate("б", system=system) + "\ud800"
+                             + vedomix.translate("ж", system=system))
+        self.assertEqual(vedomix.translate("a\0б"), "a\0b")
+
+    def test_every_kind_of_python_string(self):
+        # Latin-1 only, two bytes a character, and four (a character past
+        # U+FFFF): the same translation whichever way the text is held.
+        for text in ("plain ascii é", "Щука é", "Щука é 😀", "😀"):
+            for system in ("Default Assignment", "icao-doc-9303"):
+                expected, _ = run_filter(text.encode(), "-t", system, "--encoding=utf-8")
+                self.assertEqual(vedomix.translate(text, system=system), expected.decode())
+
+    def test_version(self):
+        out, _ = run_filter(b"", "--version")
+        self.assertTrue(out.decode().strip().endswith(" " + vedomix.__version__))
+
+    def test_threads_share_the_rules(self):
+        texts = [TEXT * (i % 7 + 1) for i in range(64)]
+        expected = [vedomix.translate(t, system="icao-doc-9303") for t in texts]
+        with concurrent.futures.ThreadPoolExecutor(max_workers=8) as pool:
+            got = list(pool.map(lambda t: vedomix.translate(t, system="icao-doc-9303"), texts))
+        self.assertEqual(got, expected)
+
+
+if __name__ == "__main__":
+    unittest.main()

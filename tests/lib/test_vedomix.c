@@ -1,0 +1,554 @@
+/* The C API as a C program uses it: rules by name, every pair of encodings
+ * against the batch filter's output on the same bytes, the errors, the
+ * buffers, the rule list, slugs, and one handle shared by many threads.
+ * Usage: test_vedomix PATH-OF-vedomix-translit VERSION */
+#define _GNU_SOURCE
+#include <errno.h>
+#include <fcntl.h>
+#include <iconv.h>
+#include <pthread.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "vedomix/vedomix.h"
+
+static const char* filter;
+static char work[4096];
+static int failures;
+
+#define CHECK(cond, ...)                                                    \
+    do {                                                                    \
+        if (!(cond)) {                                                      \
+            fprintf(stderr, "%s:%d: FAIL %s: ", __FILE__, __LINE__, #cond); \
+            fprintf(stderr, __VA_ARGS__);                                   \
+            fputc('\n', stderr);                                            \
+            ++failures;                                                     \
+        }                                                                   \
+    } while (0)
+
+static vedomix_rule* open_rule(const char* name, unsigned flags) {
+    vedomix_rule* rule = NULL;
+    vedomix_status status = vedomix_rule_open(name, flags, &rule);
+    if (status != VEDOMIX_OK) {
+        fprintf(stderr, "cannot open %s: %s\n", name, vedomix_status_text(status));
+        exit(1);
+    }
+    return rule;
+}
+
+/* Runs the filter on `in` with the options given; its output into *out. */
+static size_t run_filter(const char* in, size_t size, char** out, const char* const* options) {
+    char input[4200];
+    snprintf(input, sizeof input, "%s/input", work);
+    FILE* f = fopen(input, "wb");
+    if (f == NULL || fwrite(in, 1, size, f) != size || fclose(f) != 0) {
+        perror(input);
+        exit(1);
+    }
+    int pipes[2];
+    if (pipe(pipes) != 0) {
+        exit(1);
+    }
+    pid_t pid = fork();
+    if (pid == 0) {
+        const char* argv[16];
+        int n = 0;
+        argv[n++] = filter;
+        for (const char* const* o = options; *o != NULL; ++o) {
+            argv[n++] = *o;
+        }
+        argv[n++] = input;
+        argv[n] = NULL;
+        dup2(pipes[1], STDOUT_FILENO);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDERR_FILENO);
+        execv(filter, (char* const*)argv);
+        _exit(127);
+    }
+    close(pipes[1]);
+    size_t have = 0, room = 4096;
+    *out = malloc(room);
+    for (;;) {
+        if (have == room) {
+            *out = realloc(*out, room *= 2);
+        }
+        ssize_t got = read(pipes[0], *out + have, room - have);
+        if (got <= 0) {
+            break;
+        }
+        have += (size_t)got;
+    }
+    close(pipes[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    CHECK(WIFEXITED(status) && WEXITSTATUS(status) <= 1, "filter ended with %d", status);
+    return have;
+}
+
+static const char* encoding_name(vedomix_encoding e) {
+    return e == VEDOMIX_UTF8 ? "utf-8" : e == VEDOMIX_CP1251 ? "cp1251" : "cp866";
+}
+
+struct agreement {
+    const char* rule;
+    unsigned flags;
+    vedomix_encoding from, to;
+    const char* text;
+    size_t size; /* 0: strlen */
+    int reverse;
+    size_t left_over, malformed, substituted;
+};
+
+/* Every pair of encodings, tables and systems, both ways: the same bytes as
+ * the filter, and the counts the filter warns of. */
+static void test_agrees_with_filter(void) {
+    static const struct agreement cases[] = {
+        {"Default Assignment", 0, VEDOMIX_UTF8, VEDOMIX_UTF8, "Щука и ёж, ЩУКА!\nÿ №5 \xD2\x91", 0,
+         0, 1, 0, 0},
+        {"Default Assignment", VEDOMIX_CAPS, VEDOMIX_UTF8, VEDOMIX_UTF8, "ЩУКА Щука", 0, 0, 0, 0,
+         0},
+        {"Pycckue bykBbI", 0, VEDOMIX_UTF8, VEDOMIX_CP1251, "Жук\xE2\x82\xAC \xF0\x9F\x98\x80", 0,
+         0, 0, 0, 1},
+        {"Default Assignment", 0, VEDOMIX_CP1251, VEDOMIX_CP1251, "\xD9\xF3\xEA\xE0\r\n\x98", 0, 0,
+         0, 0, 0},
+        {"Default Assignment", 0, VEDOMIX_CP866, VEDOMIX_UTF8, "\x99\xE3\xAA\xA0", 0, 0, 0, 0, 0},
+        {"Default Assignment", 0, VEDOMIX_UTF8, VEDOMIX_UTF8, "bad \xFF\xC3 tail \xD0", 0, 0, 0, 3,
+         0},
+        {"icao-doc-9303", 0, VEDOMIX_UTF8, VEDOMIX_UTF8, "Щука и ёж, ЩУКА! Україна", 0, 0, 1, 0, 0},
+        {"gost-779", 0, VEDOMIX_UTF8, VEDOMIX_UTF8, "Объём съёмки", 0, 0, 0, 0, 0},
+        {"gost-779", 0, VEDOMIX_UTF8, VEDOMIX_UTF8, "Ob\xCA\xBA\xC3\xABm", 0, 1, 0, 0, 0},
+        {"bgn-pcgn", 0, VEDOMIX_CP1251, VEDOMIX_UTF8, "\xC0\xEB\xE5\xEA\xF1\xE5\xE9", 0, 0, 0, 0,
+         0},
+        {"wikipedia", 0, VEDOMIX_UTF8, VEDOMIX_CP1251, "Пётр I \xFE", 0, 0, 0, 1, 1},
+        {"gost-779-alt", 0, VEDOMIX_CP1251, VEDOMIX_CP1251, "Shhuka i yozh", 0, 1, 0, 0, 0},
+        {"Default Assignment", 0, VEDOMIX_UTF8, VEDOMIX_UTF8, "", 0, 0, 0, 0, 0},
+        {"mosmetro", 0, VEDOMIX_UTF8, VEDOMIX_UTF8, "Тверская\0Пушкинская", 35, 0, 0, 0, 0},
+    };
+    for (size_t i = 0; i < sizeof cases / sizeof *cases; ++i) {
+        const struct agreement* c = &cases[i];
+        const size_t size = c->size != 0 ? c->size : strlen(c->text);
+        char table[256], from[64], to[64];
+        snprintf(table, sizeof table, "--table=%s", c->rule);
+        snprintf(from, sizeof from, "--from=%s", encoding_name(c->from));
+        snprintf(to, sizeof to, "--to=%s", encoding_name(c->to));
+        const char* options[] = {
+            table, from, to, c->flags ? "--caps" : from, c->reverse ? "--reverse" : to, NULL};
+        char* expected = NULL;
+        const size_t expected_size = run_filter(c->text, size, &expected, options);
+
+        vedomix_rule* rule = open_rule(c->rule, c->flags);
+        char* got = NULL;
+        size_t got_size = 0;
+        vedomix_counts counts;
+        memset(&counts, 0xAB, sizeof counts);
+        vedomix_status status = c->reverse
+                                    ? vedomix_reverse_text_alloc(rule, c->text, size, c->from,
+                                                                 c->to, &got, &got_size, &counts)
+                                    : vedomix_translate_alloc(rule, c->text, size, c->from, c->to,
+                                                              &got, &got_size, &counts);
+        CHECK(status == VEDOMIX_OK, "case %zu: %s", i, vedomix_status_text(status));
+        CHECK(got != NULL && got[got_size] == '\0', "case %zu: no NUL after the text", i);
+        CHECK(got_size == expected_size && memcmp(got, expected, got_size) == 0,
+              "case %zu (%s): gives '%.*s', the filter '%.*s'", i, c->rule, (int)got_size, got,
+              (int)expected_size, expected);
+        CHECK(counts.left_over == c->left_over && counts.malformed == c->malformed &&
+                  counts.substituted == c->substituted && counts.reserved[0] == 0,
+              "case %zu: counts %zu %zu %zu", i, counts.left_over, counts.malformed,
+              counts.substituted);
+
+        /* The caller's buffer: exactly the size, one byte short, or none. */
+        char* buffer = malloc(got_size + 1);
+        size_t out_size = 0;
+        status = vedomix_translate(rule, c->text, size, c->from, c->to, buffer, got_size, &out_size,
+                                   NULL);
+        if (c->reverse) {
+            status = vedomix_reverse_text(rule, c->text, size, c->from, c->to, buffer, got_size,
+                                          &out_size, NULL);
+        }
+        CHECK(status == VEDOMIX_OK && out_size == got_size && memcmp(buffer, got, got_size) == 0,
+              "case %zu: into a buffer of the exact size: %s", i, vedomix_status_text(status));
+        if (got_size > 0) {
+            memset(buffer, '#', got_size + 1);
+            out_size = 0;
+            status = c->reverse ? vedomix_reverse_text(rule, c->text, size, c->from, c->to, buffer,
+                                                       got_size - 1, &out_size, NULL)
+                                : vedomix_translate(rule, c->text, size, c->from, c->to, buffer,
+                                                    got_size - 1, &out_size, NULL);
+            CHECK(status == VEDOMIX_ERROR_BUFFER_TOO_SMALL && out_size == got_size,
+                  "case %zu: one byte short: %s, size %zu", i, vedomix_status_text(status),
+                  out_size);
+            CHECK(buffer[0] == '#' && buffer[got_size - 1] == '#', "case %zu: wrote when short", i);
+            status =
+                vedomix_translate(rule, c->text, size, c->from, c->to, NULL, 0, &out_size, NULL);
+            CHECK(c->reverse || (status == VEDOMIX_ERROR_BUFFER_TOO_SMALL && out_size == got_size),
+                  "case %zu: asking for the size: %s", i, vedomix_status_text(status));
+        }
+        free(buffer);
+        vedomix_free(got);
+        free(expected);
+        vedomix_rule_close(rule);
+    }
+}
+
+/* iconv between two encodings, into a new buffer. */
+static size_t convert(const char* to, const char* from, const char* in, size_t size, char** out) {
+    iconv_t cd = iconv_open(to, from);
+    size_t room = size * 4 + 16;
+    *out = malloc(room);
+    char *src = (char*)in, *dst = *out;
+    size_t left = size, free_room = room;
+    if (cd == (iconv_t)-1 || iconv(cd, &src, &left, &dst, &free_room) == (size_t)-1) {
+        perror("iconv");
+        exit(2);
+    }
+    iconv_close(cd);
+    return room - free_room;
+}
+
+/* UTF-16 in and out gives what UTF-8 gives, for tables and systems, both
+ * ways, from an aligned or an unaligned buffer. */
+static void test_utf16(void) {
+    static const struct {
+        const char* rule;
+        int reverse;
+        const char* text;
+    } cases[] = {
+        {"Default Assignment", 0, "Щука и ёж, ЩУКА! ґ 😀 \xE2\x80\x94"},
+        {"icao-doc-9303", 0, "Съешь ещё этих мягких булок. Україна 😀"},
+        {"gost-779", 1, "Ob\xCA\xBA\xC3\xABm s\xCA\xBA\xC3\xABmki"},
+        {"Pycckue bykBbI", 0, ""},
+    };
+    for (size_t i = 0; i < sizeof cases / sizeof *cases; ++i) {
+        vedomix_rule* rule = open_rule(cases[i].rule, 0);
+        const size_t size = strlen(cases[i].text);
+        char *expected = NULL, *wide = NULL, *got = NULL, *narrow = NULL;
+        size_t expected_size = 0, got_size = 0;
+        vedomix_counts counts8, counts16;
+        vedomix_status (*call)(const vedomix_rule*, const char*, size_t, vedomix_encoding,
+                               vedomix_encoding, char**, size_t*, vedomix_counts*) =
+            cases[i].reverse ? vedomix_reverse_text_alloc : vedomix_translate_alloc;
+        CHECK(call(rule, cases[i].text, size, VEDOMIX_UTF8, VEDOMIX_UTF8, &expected, &expected_size,
+                   &counts8) == VEDOMIX_OK,
+              "utf-8 %zu", i);
+        const size_t wide_size = convert("UTF-16LE", "UTF-8", cases[i].text, size, &wide);
+        /* The same units one byte further on, where they are not aligned. */
+        char* shifted = malloc(wide_size + 1);
+        memcpy(shifted + 1, wide, wide_size);
+        for (int offset = 0; offset < 2; ++offset) {
+            const char* in = offset ? shifted + 1 : wide;
+            CHECK(call(rule, in, wide_size, VEDOMIX_UTF16, VEDOMIX_UTF16, &got, &got_size,
+                       &counts16) == VEDOMIX_OK,
+                  "utf-16 %zu", i);
+            const size_t narrow_size = convert("UTF-8", "UTF-16LE", got, got_size, &narrow);
+            CHECK(narrow_size == expected_size && memcmp(narrow, expected, narrow_size) == 0,
+                  "case %zu (%s), offset %d: UTF-16 gives '%.*s', UTF-8 '%.*s'", i, cases[i].rule,
+                  offset, (int)narrow_size, narrow, (int)expected_size, expected);
+            CHECK(counts16.left_over == counts8.left_over && counts16.malformed == 0,
+                  "case %zu: counts %zu / %zu", i, counts16.left_over, counts8.left_over);
+            vedomix_free(got);
+            free(narrow);
+        }
+        /* UTF-16 in, code page 1251 out, as from UTF-8. */
+        char *cp = NULL, *cp8 = NULL;
+        size_t cp_size = 0, cp8_size = 0;
+        CHECK(call(rule, wide, wide_size, VEDOMIX_UTF16, VEDOMIX_CP1251, &cp, &cp_size,
+                   &counts16) == VEDOMIX_OK &&
+                  call(rule, cases[i].text, size, VEDOMIX_UTF8, VEDOMIX_CP1251, &cp8, &cp8_size,
+                       &counts8) == VEDOMIX_OK &&
+                  cp_size == cp8_size && memcmp(cp, cp8, cp_size) == 0 &&
+                  counts16.substituted == counts8.substituted,
+              "case %zu: UTF-16 to 1251", i);
+        vedomix_free(cp);
+        vedomix_free(cp8);
+        free(shifted);
+        free(wide);
+        vedomix_free(expected);
+        vedomix_rule_close(rule);
+    }
+    vedomix_rule* rule = open_rule("icao-doc-9303", 0);
+    char out[16];
+    size_t out_size = 0;
+    CHECK(vedomix_translate(rule, "a\0b", 3, VEDOMIX_UTF16, VEDOMIX_UTF8, out, sizeof out,
+                            &out_size, NULL) == VEDOMIX_ERROR_INVALID_ARGUMENT,
+          "UTF-16 of an odd size");
+    vedomix_rule_close(rule);
+}
+
+static void test_errors(void) {
+    vedomix_rule* rule = (vedomix_rule*)&failures;
+    CHECK(vedomix_rule_open("no such rule", 0, &rule) == VEDOMIX_ERROR_UNKNOWN_RULE && !rule,
+          "unknown rule");
+    rule = (vedomix_rule*)&failures;
+    CHECK(vedomix_rule_open("/nonexistent/table.vtb", 0, &rule) == VEDOMIX_ERROR_UNKNOWN_RULE &&
+              !rule,
+          "missing table file");
+    CHECK(vedomix_rule_open("", 0, &rule) == VEDOMIX_ERROR_UNKNOWN_RULE, "empty name");
+    CHECK(vedomix_rule_open(NULL, 0, &rule) == VEDOMIX_ERROR_INVALID_ARGUMENT, "NULL name");
+    CHECK(vedomix_rule_open("icao-doc-9303", 0x80, &rule) == VEDOMIX_ERROR_INVALID_ARGUMENT,
+          "unknown flag");
+    CHECK(vedomix_rule_open("icao-doc-9303", 0, NULL) == VEDOMIX_ERROR_INVALID_ARGUMENT,
+          "NULL handle");
+
+    /* A table file that is a folder, or far too large to be one. */
+    CHECK(vedomix_rule_open(work, 0, &rule) == VEDOMIX_ERROR_TABLE_FILE, "a folder as table");
+    char big[4200];
+    snprintf(big, sizeof big, "%s/big.vtb", work);
+    FILE* f = fopen(big, "wb");
+    CHECK(f != NULL && ftruncate(fileno(f), 8 << 20) == 0, "making %s", big);
+    fclose(f);
+    CHECK(vedomix_rule_open(big, 0, &rule) == VEDOMIX_ERROR_TABLE_FILE, "a huge table file");
+    unlink(big);
+
+    /* A table file by path, which reaches only the first few entries: the
+     * rest are empty, as in the filter. */
+    char small[4200];
+    snprintf(small, sizeof small, "%s/small.vtb", work);
+    f = fopen(small, "wb");
+    fputs("; Two letters\nAA BB Cc\n", f);
+    fclose(f);
+    CHECK(vedomix_rule_open(small, 0, &rule) == VEDOMIX_OK, "a table file by path");
+    static const char letters[] = "\xC0\xC1\xC2\xE0\xE1\xE2\xA8\xB8 .";
+    char table[4300];
+    snprintf(table, sizeof table, "--table=%s", small);
+    const char* options[] = {table, "--encoding=cp1251", NULL};
+    char* expected = NULL;
+    const size_t expected_size = run_filter(letters, strlen(letters), &expected, options);
+    char out[64];
+    size_t size = 0;
+    CHECK(vedomix_translate(rule, letters, strlen(letters), VEDOMIX_CP1251, VEDOMIX_CP1251, out,
+                            sizeof out, &size, NULL) == VEDOMIX_OK &&
+              size == expected_size && memcmp(out, expected, size) == 0 && size < 12,
+          "table file entries: '%.*s', the filter '%.*s'", (int)size, out, (int)expected_size,
+          expected);
+    free(expected);
+    CHECK(vedomix_reverse_text(rule, "x", 1, VEDOMIX_UTF8, VEDOMIX_UTF8, out, sizeof out, &size,
+                               NULL) == VEDOMIX_ERROR_NO_REVERSE,
+          "a table that cannot be reversed");
+    vedomix_rule_close(rule);
+    unlink(small);
+
+    rule = open_rule("icao-doc-9303", 0);
+    CHECK(vedomix_rule_reverse(rule) == VEDOMIX_REVERSE_NONE, "icao has no way back");
+    CHECK(strcmp(vedomix_rule_name(rule), "icao-doc-9303") == 0, "name");
+    CHECK(vedomix_reverse_text(rule, "x", 1, VEDOMIX_UTF8, VEDOMIX_UTF8, out, sizeof out, &size,
+                               NULL) == VEDOMIX_ERROR_NO_REVERSE,
+          "reverse without a way back");
+    CHECK(vedomix_translate(rule, "x", 1, VEDOMIX_UTF8, VEDOMIX_CP866, out, sizeof out, &size,
+                            NULL) == VEDOMIX_ERROR_ENCODING,
+          "866 written");
+    CHECK(vedomix_translate(rule, "x", 1, (vedomix_encoding)42, VEDOMIX_UTF8, out, sizeof out,
+                            &size, NULL) == VEDOMIX_ERROR_ENCODING,
+          "unknown encoding");
+    CHECK(vedomix_translate(rule, NULL, 1, VEDOMIX_UTF8, VEDOMIX_UTF8, out, sizeof out, &size,
+                            NULL) == VEDOMIX_ERROR_INVALID_ARGUMENT,
+          "NULL input");
+    CHECK(vedomix_translate(rule, "x", 1, VEDOMIX_UTF8, VEDOMIX_UTF8, out, sizeof out, NULL,
+                            NULL) == VEDOMIX_ERROR_INVALID_ARGUMENT,
+          "NULL size");
+    CHECK(vedomix_translate(NULL, "x", 1, VEDOMIX_UTF8, VEDOMIX_UTF8, out, sizeof out, &size,
+                            NULL) == VEDOMIX_ERROR_INVALID_ARGUMENT,
+          "NULL rule");
+    CHECK(vedomix_translate(rule, NULL, 0, VEDOMIX_UTF8, VEDOMIX_UTF8, NULL, 0, &size, NULL) ==
+                  VEDOMIX_OK &&
+              size == 0,
+          "empty input");
+    vedomix_rule_close(rule);
+    vedomix_rule_close(NULL);
+    vedomix_free(NULL);
+
+    rule = open_rule("gost-779", 0);
+    CHECK(vedomix_rule_reverse(rule) == VEDOMIX_REVERSE_EXACT, "gost-779 reverses exactly");
+    vedomix_rule_close(rule);
+    for (int s = 0; s <= VEDOMIX_ERROR_INTERNAL + 1; ++s) {
+        CHECK(vedomix_status_text((vedomix_status)s)[0] != '\0', "status %d text", s);
+    }
+}
+
+/* The list holds what the filter's --list shows, with the same kinds. */
+static void test_rule_list(void) {
+    vedomix_rule_list* list = NULL;
+    CHECK(vedomix_rules(&list) == VEDOMIX_OK, "rules");
+    const char* options[] = {"--list", NULL};
+    char* listed = NULL;
+    const size_t listed_size = run_filter("", 0, &listed, options);
+    listed = realloc(listed, listed_size + 1);
+    listed[listed_size] = '\0';
+    size_t lines = 0;
+    for (const char* p = listed; (p = strstr(p, "\n  ")) != NULL; ++p) {
+        ++lines;
+    }
+    CHECK(vedomix_rule_list_size(list) == lines, "%zu rules, the filter lists %zu",
+          vedomix_rule_list_size(list), lines);
+    for (size_t i = 0; i < vedomix_rule_list_size(list); ++i) {
+        const char* name = vedomix_rule_list_name(list, i);
+        const char* description = vedomix_rule_list_description(list, i);
+        char line[1024];
+        snprintf(line, sizeof line, "\n  %-20s %-7s %s\n", name,
+                 vedomix_rule_list_reverse(list, i) == 2   ? "exact"
+                 : vedomix_rule_list_reverse(list, i) == 1 ? "longest"
+                                                           : "-",
+                 description);
+        CHECK(strstr(listed, line) != NULL, "the filter does not list '%s'", line);
+        vedomix_rule* rule = NULL;
+        CHECK(vedomix_rule_open(name, 0, &rule) == VEDOMIX_OK, "opening listed %s", name);
+        CHECK((int)vedomix_rule_reverse(rule) == vedomix_rule_list_reverse(list, i), "%s", name);
+        vedomix_rule_close(rule);
+    }
+    CHECK(vedomix_rule_list_kind(list, 0) == VEDOMIX_KIND_TABLE, "first a table");
+    CHECK(vedomix_rule_list_kind(list, vedomix_rule_list_size(list) - 1) == VEDOMIX_KIND_SYSTEM,
+          "last a system");
+    CHECK(vedomix_rule_list_name(list, 9999) == NULL && vedomix_rule_list_kind(list, 9999) == -1,
+          "past the end");
+    free(listed);
+    vedomix_rule_list_free(list);
+}
+
+static void test_slugs(void) {
+    static const struct {
+        const char *rule, *text, *slug;
+    } cases[] = {
+        {NULL, "Щука и ёж!", "shchuka-i-ezh"},
+        {NULL, "  «Война и мир» — том 1 (1869)  ", "voina-i-mir-tom-1-1869"},
+        {NULL, "Объявление: съезд", "obieiavlenie-sieezd"},
+        {NULL, "Hello, World 2024", "hello-world-2024"},
+        {NULL, "---", ""},
+        {NULL, "", ""},
+        {"gost-779", "Объём щуки", "obem-suki"},
+        {"gost-779-alt", "Объём щуки", "obyom-shhuki"},
+        {"gost-16876", "Щука ЖЁЛТАЯ", "suka-zeltaa"},
+        {"Default Assignment", "Съешь ещё этих мягких булок", "sesh-eschyo-etih-myagkih-bulok"},
+        {"bgn-pcgn", "Подъезд", "podyezd"},
+        {NULL, "naïve café 😀 日本", "naive-cafe"},
+        {NULL, "bad \xFF byte", "bad-byte"},
+    };
+    for (size_t i = 0; i < sizeof cases / sizeof *cases; ++i) {
+        vedomix_rule* rule = cases[i].rule ? open_rule(cases[i].rule, 0) : NULL;
+        char* slug = NULL;
+        size_t size = 0;
+        vedomix_status status =
+            vedomix_slug_alloc(rule, cases[i].text, strlen(cases[i].text), &slug, &size);
+        CHECK(status == VEDOMIX_OK && strcmp(slug, cases[i].slug) == 0 &&
+                  size == strlen(cases[i].slug),
+              "slug of '%s' is '%s', not '%s'", cases[i].text, slug, cases[i].slug);
+        char small[4];
+        status =
+            vedomix_slug(rule, cases[i].text, strlen(cases[i].text), small, sizeof small, &size);
+        CHECK(size == strlen(cases[i].slug) &&
+                  status == (size <= sizeof small ? VEDOMIX_OK : VEDOMIX_ERROR_BUFFER_TOO_SMALL),
+              "slug into 4 bytes: %s, %zu", vedomix_status_text(status), size);
+        vedomix_free(slug);
+        vedomix_rule_close(rule);
+    }
+}
+
+/* Many threads on one handle from its first use on, so the parts a table
+ * makes on first use are made while others race for them. */
+struct job {
+    const vedomix_rule* rule;
+    vedomix_encoding from, to;
+    const char* text;
+    const char* expected;
+    size_t expected_size;
+    int wrong;
+    pthread_barrier_t* start;
+};
+
+static void* translate_many(void* arg) {
+    struct job* job = arg;
+    pthread_barrier_wait(job->start);
+    char out[4096];
+    for (int i = 0; i < 300; ++i) {
+        size_t size = 0;
+        vedomix_counts counts;
+        const vedomix_status status =
+            vedomix_translate(job->rule, job->text, strlen(job->text), job->from, job->to, out,
+                              sizeof out, &size, &counts);
+        if (status != VEDOMIX_OK || size != job->expected_size ||
+            memcmp(out, job->expected, size) != 0 || counts.left_over != 1) {
+            ++job->wrong;
+        }
+        char* slug = NULL;
+        if (vedomix_slug_alloc(NULL, "Ёлка", 8, &slug, NULL) != VEDOMIX_OK ||
+            strcmp(slug, "elka") != 0) {
+            ++job->wrong;
+        }
+        vedomix_free(slug);
+    }
+    return NULL;
+}
+
+static void test_threads(void) {
+    static const char text[] = "Съешь же ещё этих мягких французских булок, да выпей чаю. ґ\n";
+    enum { kThreads = 8 };
+    const struct {
+        const char* rule;
+        vedomix_encoding from, to;
+    } rules[] = {{"Default Assignment", VEDOMIX_UTF8, VEDOMIX_UTF8},
+                 {"Default Assignment", VEDOMIX_UTF8, VEDOMIX_CP1251},
+                 {"bgn-pcgn", VEDOMIX_UTF8, VEDOMIX_UTF8}};
+    for (size_t r = 0; r < sizeof rules / sizeof *rules; ++r) {
+        /* What one thread alone gets, from a handle of its own. */
+        vedomix_rule* alone = open_rule(rules[r].rule, 0);
+        char* expected = NULL;
+        size_t expected_size = 0;
+        CHECK(vedomix_translate_alloc(alone, text, strlen(text), rules[r].from, rules[r].to,
+                                      &expected, &expected_size, NULL) == VEDOMIX_OK,
+              "alone");
+        vedomix_rule_close(alone);
+
+        vedomix_rule* shared = open_rule(rules[r].rule, 0);
+        pthread_barrier_t start;
+        pthread_barrier_init(&start, NULL, kThreads);
+        pthread_t threads[kThreads];
+        struct job jobs[kThreads];
+        for (int t = 0; t < kThreads; ++t) {
+            jobs[t] = (struct job){shared,   rules[r].from, rules[r].to, text,
+                                   expected, expected_size, 0,           &start};
+            pthread_create(&threads[t], NULL, translate_many, &jobs[t]);
+        }
+        int wrong = 0;
+        for (int t = 0; t < kThreads; ++t) {
+            pthread_join(threads[t], NULL);
+            wrong += jobs[t].wrong;
+        }
+        CHECK(wrong == 0, "%s: %d wrong results from %d threads", rules[r].rule, wrong, kThreads);
+        pthread_barrier_destroy(&start);
+        vedomix_rule_close(shared);
+        vedomix_free(expected);
+    }
+}
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        fprintf(stderr, "usage: %s VEDOMIX-TRANSLIT VERSION\n", argv[0]);
+        return 2;
+    }
+    filter = argv[1];
+    const char* tmp = getenv("TMPDIR");
+    snprintf(work, sizeof work, "%s/vedomix-lib-XXXXXX", tmp && *tmp ? tmp : "/tmp");
+    if (mkdtemp(work) == NULL) {
+        perror("mkdtemp");
+        return 2;
+    }
+    CHECK(strcmp(vedomix_version(), argv[2]) == 0, "version %s", vedomix_version());
+    test_agrees_with_filter();
+    test_errors();
+    test_utf16();
+    test_rule_list();
+    test_slugs();
+    test_threads();
+    char input[4200];
+    snprintf(input, sizeof input, "%s/input", work);
+    unlink(input);
+    rmdir(work);
+    if (failures > 0) {
+        fprintf(stderr, "%d check(s) failed\n", failures);
+        return 1;
+    }
+    puts("all checks passed");
+    return 0;
+}
