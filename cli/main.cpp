@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "cli/block_translator.h"
+#include "cli/informal_run.h"
 #include "core/assignment_table.h"
 #include "core/errors.h"
 #include "core/fileio.h"
@@ -164,6 +165,7 @@ struct Options {
     bool fromCp866 = false;
     bool caps = false;
     bool reverse = false;
+    bool tableGiven = false;
     bool list = false;
     std::vector<std::string> files;
 };
@@ -234,6 +236,7 @@ bool ParseArguments(int argc, char** argv, Options& options) {
         } else if (arg == "--list") {
             options.list = true;
         } else if (TakeValue(argc, argv, i, arg, "--table", 't', options.table)) {
+            options.tableGiven = true;
         } else if (TakeValue(argc, argv, i, arg, "--output", 'o', options.output)) {
             if (options.output.empty()) {
                 throw Failure{"the output file name is empty"};
@@ -683,6 +686,15 @@ int Run(int argc, char** argv) {
     }
     if (options.files.empty()) {
         options.files.emplace_back("-");
+    }
+    if (options.reverse && !options.tableGiven) {
+        // No system named: informal Latin, read word by word.
+        try {
+            return RunInformal({options.files, options.output, options.fromUtf8,
+                                options.fromCp866, options.toUtf8});
+        } catch (const std::runtime_error& error) {
+            throw Failure{error.what()};
+        }
     }
     AssignmentTable table{};
     const SystemData* system = LoadTable(options.table, table);
