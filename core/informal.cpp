@@ -31,6 +31,7 @@ struct Dictionary::Mapped {
     const DataHeader* header = nullptr;
     const std::uint8_t* scores = nullptr;
     const std::int8_t* bigram = nullptr;
+    const std::uint8_t* trigram = nullptr;
     marisa::Trie russian;
     marisa::Trie english;
     ~Mapped() {
@@ -81,7 +82,8 @@ std::unique_ptr<Dictionary> Dictionary::Open(const std::string& path, std::strin
     if (std::memcmp(h.magic, kDataMagic, sizeof h.magic) != 0 || h.version != kDataVersion ||
         !within(h.scoresOffset, h.words) ||
         !within(h.bigramOffset, static_cast<std::uint64_t>(kEndings) * kEndings) ||
-        !within(h.russianOffset, h.russianSize) || !within(h.englishOffset, h.englishSize)) {
+        !within(h.russianOffset, h.russianSize) || !within(h.englishOffset, h.englishSize) ||
+        !within(h.trigramOffset, kTrigrams)) {
         return fail("not an informal data file of this version");
     }
     try {
@@ -95,6 +97,7 @@ std::unique_ptr<Dictionary> Dictionary::Open(const std::string& path, std::strin
     }
     m.scores = bytes + h.scoresOffset;
     m.bigram = reinterpret_cast<const std::int8_t*>(bytes + h.bigramOffset);
+    m.trigram = bytes + h.trigramOffset;
     return dictionary;
 }
 
@@ -131,6 +134,10 @@ int Dictionary::Bigram(int previousEnding, int ending) const {
         return 0;
     }
     return mapped_->bigram[static_cast<std::size_t>(previousEnding) * kEndings + ending];
+}
+
+int Dictionary::Trigram(int a, int b, int c) const {
+    return mapped_->trigram[(a * kLetterClasses + b) * kLetterClasses + c];
 }
 
 std::size_t Dictionary::words() const { return mapped_->header->words; }
@@ -292,6 +299,38 @@ bool IsVowelByte(unsigned char letter) {
 
 bool IsSign(unsigned char letter) {
     return letter == kFirstLetter + 26 || letter == kFirstLetter + 28;  // ъ, ь
+}
+
+// The bytes of the space at `at` (ASCII, no-break, thin and the other
+// Unicode spaces of general punctuation), or 0.
+std::size_t SpaceLength(std::string_view text, std::size_t at) {
+    const auto c = static_cast<unsigned char>(text[at]);
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
+        return 1;
+    }
+    if (c == 0xC2 && at + 1 < text.size() && static_cast<unsigned char>(text[at + 1]) == 0xA0) {
+        return 2;
+    }
+    if (c == 0xE2 && at + 2 < text.size() && static_cast<unsigned char>(text[at + 1]) == 0x80) {
+        const auto d = static_cast<unsigned char>(text[at + 2]);
+        if (d <= 0x8A || d == 0xAF) {
+            return 3;
+        }
+    }
+    return 0;
+}
+
+// Letters beyond ASCII that a Latin word may be glued to: accented Latin
+// (U+00C0..U+024F) and Cyrillic (U+0400..U+04FF), as UTF-8 lead bytes.
+constexpr bool IsLetterLead(unsigned char c) { return c >= 0xC3 && c <= 0xD3; }
+
+bool LetterEndsAt(std::string_view text, std::size_t at) {
+    return at >= 2 && IsLetterLead(static_cast<unsigned char>(text[at - 2])) &&
+           (static_cast<unsigned char>(text[at - 1]) & 0xC0) == 0x80;
+}
+
+bool LetterStartsAt(std::string_view text, std::size_t at) {
+    return at < text.size() && IsLetterLead(static_cast<unsigned char>(text[at]));
 }
 
 constexpr bool IsAsciiLetter(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
@@ -619,24 +658,25 @@ struct Reader::Impl {
         };
         std::size_t i = 0;
         while (i < text.size()) {
-            const auto c = static_cast<unsigned char>(text[i]);
-            if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
+            if (SpaceLength(text, i) > 0) {
                 std::size_t j = i;
-                while (j < text.size() && std::strchr(" \t\n\r\f\v", text[j]) != nullptr &&
-                       text[j] != '\0') {
+                while (j < text.size()) {
+                    const std::size_t length = SpaceLength(text, j);
+                    if (length == 0) {
+                        break;
+                    }
                     if (text[j] == '\n') {
                         ++line;
                         joined = false;
                     }
-                    ++j;
+                    j += length;
                 }
                 copy(i, j);
                 i = j;
                 continue;
             }
             std::size_t end = i;
-            while (end < text.size() &&
-                   std::strchr(" \t\n\r\f\v", text[end]) == nullptr) {
+            while (end < text.size() && SpaceLength(text, end) == 0) {
                 ++end;
             }
             const std::string_view chunk = text.substr(i, end - i);
@@ -677,7 +717,8 @@ struct Reader::Impl {
                     } else if (IsDigit(n)) {
                         otherDigits = otherDigits || (n != '3' && n != '4' && n != '6');
                     } else if (IsQuote(n) && j > at &&
-                               IsAsciiLetter(static_cast<unsigned char>(text[j - 1]))) {
+                               (IsAsciiLetter(static_cast<unsigned char>(text[j - 1])) ||
+                                IsQuote(static_cast<unsigned char>(text[j - 1])))) {
                         // a sign typed as an apostrophe: kept in the word
                     } else {
                         break;
@@ -686,9 +727,7 @@ struct Reader::Impl {
                 }
                 // A word glued to other letters (Cyrillic, accented) or to
                 // other digits is no informal Russian word.
-                const bool glued =
-                    (at > i && static_cast<unsigned char>(text[at - 1]) >= 0x80) ||
-                    (j < end && static_cast<unsigned char>(text[j]) >= 0x80);
+                const bool glued = LetterEndsAt(text, at) || LetterStartsAt(text, j);
                 const bool quoted = at > i && IsQuote(static_cast<unsigned char>(text[at - 1]));
                 std::size_t wordEnd = j;
                 if (quoted) {
@@ -820,48 +859,106 @@ struct Reader::Impl {
         return out;
     }
 
-    // A letter by letter reading for words no list holds: the most likely
-    // letter for the longest Latin text at each place.
+    // A letter by letter reading for words no list holds: the likeliest path
+    // through the same spellings, with the letters weighed by how Russian
+    // words go on from the two letters before.
     std::string Fallback(std::string_view typed) {
         const std::string lower = LowerAscii(typed);
-        std::string key;
-        std::size_t pos = 0;
-        while (pos < lower.size()) {
+        const std::size_t n = lower.size();
+        struct Node {
+            int a, b;
+            double cost;
+            int back;
+            int rule;
+        };
+        std::vector<Node> nodes;
+        // At each place: (letters before, after a silent sign) -> node.
+        std::vector<std::unordered_map<int, int>> at(n + 1);
+        const auto relax = [&](std::size_t pos, int a, int b, bool silentBefore, double cost,
+                               int back, int rule) {
+            const int key = (a * kLetterClasses + b) * 2 + (silentBefore ? 1 : 0);
+            const auto it = at[pos].find(key);
+            if (it == at[pos].end()) {
+                at[pos].emplace(key, static_cast<int>(nodes.size()));
+                nodes.push_back({a, b, cost, back, rule});
+            } else if (nodes[it->second].cost > cost) {
+                nodes[it->second] = {a, b, cost, back, rule};
+            }
+        };
+        const auto letters = [&](int& a, int& b, const std::string& russian) {
+            double c = 0;
+            for (char letter : russian) {
+                const int k = LetterClass(static_cast<unsigned char>(letter));
+                c += dictionary.Trigram(a, b, k) / 16.0;
+                a = b;
+                b = k;
+            }
+            return c;
+        };
+        relax(0, 33, 33, false, 0.0, -1, -1);
+        for (std::size_t pos = 0; pos <= n; ++pos) {
+            // A sign typed as nothing, then every spelling that starts here.
+            std::vector<int> here;
+            for (const auto& [key, index] : at[pos]) {
+                here.push_back(index);
+            }
+            for (const int index : here) {
+                const Node node = nodes[index];
+                const bool consonant = node.b < 32 && !IsVowelByte(kFirstLetter + node.b) &&
+                                       !IsSign(kFirstLetter + node.b);
+                if (pos == 0 || !consonant) {
+                    continue;
+                }
+                for (int id : silent) {
+                    int a = node.a, b = node.b;
+                    const double c = node.cost + cost[id] + letters(a, b, rules[id].russian);
+                    relax(pos, a, b, true, c, index, id);
+                }
+            }
+            if (pos == n) {
+                break;
+            }
+            here.clear();
+            for (const auto& [key, index] : at[pos]) {
+                here.push_back(index);
+            }
             const auto first = static_cast<unsigned char>(lower[pos]);
-            int best = -1;
-            double bestCost = 0;
-            std::size_t bestLength = 0;
-            if (first < 128) {
+            if (first >= 128) {
+                return std::string(typed);
+            }
+            for (const int index : here) {
                 for (int id : byFirst[first]) {
                     const Rule& rule = rules[id];
                     if (lower.compare(pos, rule.latin.size(), rule.latin) != 0) {
                         continue;
                     }
-                    // й rather than ы after a vowel, ы rather than й after a consonant.
-                    double c = cost[id];
-                    const bool vowelBefore =
-                        !key.empty() && IsVowelByte(static_cast<unsigned char>(key.back()));
-                    const std::string& r = rule.russian;
-                    if (r == TrieBytes("й")) {
-                        c += vowelBefore ? -3.0 : 3.0;
-                    } else if (r == TrieBytes("ы") || r == TrieBytes("э")) {
-                        c += vowelBefore || key.empty() ? 3.0 : 0.0;
-                    } else if (r == TrieBytes("щ") && rule.latin == "sh") {
-                        c += 3.0;
-                    }
-                    if (rule.latin.size() > bestLength ||
-                        (rule.latin.size() == bestLength && c < bestCost)) {
-                        best = id;
-                        bestCost = c;
-                        bestLength = rule.latin.size();
-                    }
+                    const Node node = nodes[index];
+                    int a = node.a, b = node.b;
+                    const double c = node.cost + cost[id] + letters(a, b, rule.russian);
+                    relax(pos + rule.latin.size(), a, b, false, c, index, id);
                 }
             }
-            if (best < 0) {
-                return std::string(typed);
+        }
+        int best = -1;
+        double bestCost = std::numeric_limits<double>::infinity();
+        for (const auto& [key, index] : at[n]) {
+            const Node& node = nodes[index];
+            const double c = node.cost + dictionary.Trigram(node.a, node.b, 33) / 16.0;
+            if (c < bestCost) {
+                bestCost = c;
+                best = index;
             }
-            key += rules[best].russian;
-            pos += bestLength;
+        }
+        if (best < 0 || n == 0) {
+            return std::string(typed);
+        }
+        std::vector<int> path;
+        for (int index = best; index >= 0 && nodes[index].rule >= 0; index = nodes[index].back) {
+            path.push_back(nodes[index].rule);
+        }
+        std::string key;
+        for (auto it = path.rbegin(); it != path.rend(); ++it) {
+            key += rules[*it].russian;
         }
         return Render(typed, key);
     }

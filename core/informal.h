@@ -36,6 +36,9 @@ public:
     // How much more often than by chance the ending follows the one before,
     // in 1/16 nats.
     int Bigram(int previousEnding, int ending) const;
+    // -ln P(letter c | letters a, b) in 1/16 nats, by letter class
+    // (core/informal_data.h); class 33 is the edge of the word.
+    int Trigram(int a, int b, int c) const;
     std::size_t words() const;
 
 private:

@@ -51,9 +51,13 @@ struct DataHeader {
     std::uint64_t russianSize;
     std::uint64_t englishOffset;  // the English trie
     std::uint64_t englishSize;
+    // kLetterClasses^3 bytes: -ln P(letter | the two before), in 1/16 nats,
+    // over every dictionary form; class 33 stands for the word's edge.
+    std::uint64_t trigramOffset;
 };
-static_assert(sizeof(DataHeader) == 64);
+static_assert(sizeof(DataHeader) == 72);
 
-inline constexpr std::uint32_t kDataVersion = 1;
+inline constexpr std::uint32_t kDataVersion = 2;
+inline constexpr int kTrigrams = kLetterClasses * kLetterClasses * kLetterClasses;
 
 }  // namespace vedomix::informal

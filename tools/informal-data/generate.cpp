@@ -466,6 +466,37 @@ int Run(int argc, char** argv) {
     }
     (void)endingTotals;
 
+    // Letter trigrams of the dictionary's forms, for words no list holds.
+    std::vector<double> trigramCounts(vedomix::informal::kTrigrams, 0.0);
+    for (std::size_t id = 0; id < dictionaryForms; ++id) {
+        int a = 33, b = 33;
+        const std::string& key = forms[id];
+        for (std::size_t k = 0; k <= key.size(); ++k) {
+            const int c = k < key.size() ? vedomix::informal::LetterClass(
+                                               static_cast<unsigned char>(key[k]))
+                                         : 33;
+            trigramCounts[(a * vedomix::informal::kLetterClasses + b) *
+                              vedomix::informal::kLetterClasses +
+                          c] += 1;
+            a = b;
+            b = c;
+        }
+    }
+    std::vector<std::uint8_t> trigram(vedomix::informal::kTrigrams, 255);
+    for (int ab = 0; ab < vedomix::informal::kLetterClasses * vedomix::informal::kLetterClasses;
+         ++ab) {
+        double total = 0;
+        for (int c = 0; c < vedomix::informal::kLetterClasses; ++c) {
+            total += trigramCounts[ab * vedomix::informal::kLetterClasses + c];
+        }
+        for (int c = 0; c < vedomix::informal::kLetterClasses; ++c) {
+            const double p = (trigramCounts[ab * vedomix::informal::kLetterClasses + c] + 0.1) /
+                             (total + 0.1 * vedomix::informal::kLetterClasses);
+            trigram[ab * vedomix::informal::kLetterClasses + c] =
+                static_cast<std::uint8_t>(std::clamp(std::round(-std::log(p) * 16.0), 0.0, 255.0));
+        }
+    }
+
     marisa::Keyset englishKeys;
     {
         std::ifstream in(argv[4]);
@@ -517,6 +548,9 @@ int Run(int argc, char** argv) {
     header.englishOffset = static_cast<std::uint64_t>(std::ftell(out));
     marisa::fwrite(out, english);
     header.englishSize = static_cast<std::uint64_t>(std::ftell(out)) - header.englishOffset;
+    Pad(out);
+    header.trigramOffset = static_cast<std::uint64_t>(std::ftell(out));
+    std::fwrite(trigram.data(), 1, trigram.size(), out);
     std::fseek(out, 0, SEEK_SET);
     std::fwrite(&header, sizeof header, 1, out);
     if (std::fflush(out) != 0 || std::ferror(out) || std::fclose(out) != 0) {
