@@ -288,7 +288,7 @@ int main(int argc, char** argv) {
         }
     }
     std::printf("informal_eval_words %zu\n", words);
-    for (const Spelling& spelling : Spellings()) {
+    for (const Spelling& spelling : words == 0 ? std::vector<Spelling>{} : Spellings()) {
         std::mt19937 random(25);
         std::string typed;
         for (const Cut& cut : lines) {

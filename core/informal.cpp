@@ -609,7 +609,8 @@ struct Reader::Impl {
         std::size_t begin, end;
         Kind kind;
         std::size_t line;
-        bool joined;  // only spaces since the previous word
+        std::size_t clause;  // counts sentence ends, colons, quotes and brackets
+        bool joined;         // only spaces since the previous word
     };
 
     static bool Protected(std::string_view chunk) {
@@ -626,16 +627,25 @@ struct Reader::Impl {
         if (core.empty()) {
             return false;
         }
-        if (core.find("://") != std::string_view::npos || LowerAscii(core).starts_with("www.")) {
+        const std::string lower = LowerAscii(core);
+        if (core.find("://") != std::string_view::npos || lower.starts_with("www.") ||
+            lower == "wi-fi" || lower == "e-mail" || lower == "t-shirt") {
             return true;
         }
         if (core[0] == '#' || core[0] == '@' || core[0] == '$' || core[0] == '~' ||
             core[0] == '%') {
             return core.size() > 1;
         }
+        // A path starts at a root, home or here, or has more than its
+        // slashes to it ("и/или" is no path, "src/main.cpp" and "a/b/c" are).
+        const auto slashes = std::count(core.begin(), core.end(), '/');
+        if (slashes > 0 && (core[0] == '/' || core[0] == '.' || slashes > 1 ||
+                            core.find_first_of(".0123456789") != std::string_view::npos)) {
+            return true;
+        }
         for (std::size_t i = 0; i < core.size(); ++i) {
             const char c = core[i];
-            if (c == '@' || c == '/' || c == '\\' || c == '_' || c == '=' || c == '<' || c == '>') {
+            if (c == '@' || c == '\\' || c == '_' || c == '=' || c == '<' || c == '>') {
                 return true;
             }
             if (c == '.' && i > 0 && i + 1 < core.size() &&
@@ -649,11 +659,17 @@ struct Reader::Impl {
 
     static std::vector<Segment> Split(std::string_view text) {
         std::vector<Segment> out;
-        std::size_t line = 0;
+        std::size_t line = 0, clause = 0;
         bool joined = false;
         const auto copy = [&](std::size_t a, std::size_t b) {
             if (a < b) {
-                out.push_back({a, b, Kind::Copy, line, false});
+                const std::string_view piece = text.substr(a, b - a);
+                if (piece.find_first_of(".!?:;\"()[]\n") != std::string_view::npos ||
+                    piece.find("«") != std::string_view::npos ||
+                    piece.find("»") != std::string_view::npos) {
+                    ++clause;
+                }
+                out.push_back({a, b, Kind::Copy, line, clause, false});
             }
         };
         std::size_t i = 0;
@@ -740,7 +756,7 @@ struct Reader::Impl {
                     copy(at, j);
                     joined = false;
                 } else {
-                    out.push_back({at, wordEnd, Kind::Word, line, joined});
+                    out.push_back({at, wordEnd, Kind::Word, line, clause, joined});
                     joined = true;
                     copy(wordEnd, j);
                     if (wordEnd != j) {
@@ -909,9 +925,12 @@ struct Reader::Impl {
                 if (pos == 0 || !consonant) {
                     continue;
                 }
+                // A sign no one typed is guessed only where the letters
+                // around it all but ask for it.
                 for (int id : silent) {
                     int a = node.a, b = node.b;
-                    const double c = node.cost + cost[id] + letters(a, b, rules[id].russian);
+                    const double c =
+                        node.cost + cost[id] + 4.0 + letters(a, b, rules[id].russian);
                     relax(pos, a, b, true, c, index, id);
                 }
             }
@@ -926,6 +945,14 @@ struct Reader::Impl {
             if (first >= 128) {
                 return std::string(typed);
             }
+            // A Latin text that spells one letter is read as that letter
+            // before it is read as pieces: "shch" is щ more than ш and ч.
+            std::size_t longest = 0;
+            for (int id : byFirst[first]) {
+                if (lower.compare(pos, rules[id].latin.size(), rules[id].latin) == 0) {
+                    longest = std::max(longest, rules[id].latin.size());
+                }
+            }
             for (const int index : here) {
                 for (int id : byFirst[first]) {
                     const Rule& rule = rules[id];
@@ -934,7 +961,8 @@ struct Reader::Impl {
                     }
                     const Node node = nodes[index];
                     int a = node.a, b = node.b;
-                    const double c = node.cost + cost[id] + letters(a, b, rule.russian);
+                    const double shorter = 1.5 * static_cast<double>(longest - rule.latin.size());
+                    const double c = node.cost + cost[id] + shorter + letters(a, b, rule.russian);
                     relax(pos + rule.latin.size(), a, b, false, c, index, id);
                 }
             }
@@ -976,21 +1004,32 @@ struct Reader::Impl {
                 w.verdict = Verdict::Russian;
                 continue;
             }
+            // The clause first; where it says nothing, the whole line.
             int ru = 0, en = 0;
-            const std::size_t line = segments[at[i]].line;
-            for (std::size_t d = 1, seen = 0; d <= 8 && seen < 6; ++d) {
-                for (const std::size_t j : {i - d, i + d}) {
-                    if (j >= words.size() || segments[at[j]].line != line) {
-                        continue;
-                    }
-                    if (words[j].cls == 1 && !words[j].forcedKeep) {
-                        ++ru;
-                        ++seen;
-                    } else if (words[j].cls == 2 || EnglishWords().contains(words[j].lower)) {
-                        ++en;
-                        ++seen;
+            const auto count = [&](bool sameClause) {
+                ru = en = 0;
+                const Segment& here = segments[at[i]];
+                for (std::size_t d = 1, seen = 0; d <= 12 && seen < 6; ++d) {
+                    for (const std::size_t j : {i - d, i + d}) {
+                        if (j >= words.size() || segments[at[j]].line != here.line ||
+                            (sameClause && segments[at[j]].clause != here.clause)) {
+                            continue;
+                        }
+                        if (words[j].cls == 1 && !words[j].forcedKeep) {
+                            ++ru;
+                            ++seen;
+                        } else if ((words[j].cls == 2 && !words[j].forcedKeep) ||
+                                   EnglishWords().contains(words[j].lower)) {
+                            // Brands and acronyms are typed in either language.
+                            ++en;
+                            ++seen;
+                        }
                     }
                 }
+            };
+            count(true);
+            if (ru == en) {
+                count(false);
             }
             if (w.cls == 2) {
                 w.verdict = Verdict::Keep;

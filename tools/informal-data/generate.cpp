@@ -466,18 +466,22 @@ int Run(int argc, char** argv) {
     }
     (void)endingTotals;
 
-    // Letter trigrams of the dictionary's forms, for words no list holds.
+    // Letter trigrams of the dictionary's forms, each weighed by how often it
+    // is used (so the many rare forms of one ending do not outweigh the words
+    // in use), for words no list holds.
     std::vector<double> trigramCounts(vedomix::informal::kTrigrams, 0.0);
     for (std::size_t id = 0; id < dictionaryForms; ++id) {
         int a = 33, b = 33;
         const std::string& key = forms[id];
+        const auto used = counts.find(key);
+        const double weight = 0.05 + (used == counts.end() ? 0.0 : used->second);
         for (std::size_t k = 0; k <= key.size(); ++k) {
             const int c = k < key.size() ? vedomix::informal::LetterClass(
                                                static_cast<unsigned char>(key[k]))
                                          : 33;
             trigramCounts[(a * vedomix::informal::kLetterClasses + b) *
                               vedomix::informal::kLetterClasses +
-                          c] += 1;
+                          c] += weight;
             a = b;
             b = c;
         }
