@@ -142,6 +142,36 @@ int Dictionary::Trigram(int a, int b, int c) const {
 
 std::size_t Dictionary::words() const { return mapped_->header->words; }
 
+std::string WordKey(std::string_view utf8) {
+    std::string key;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto a = static_cast<unsigned char>(utf8[i]);
+        if (a == '-') {
+            key.push_back('-');
+            ++i;
+            continue;
+        }
+        if ((a != 0xD0 && a != 0xD1) || i + 1 >= utf8.size()) {
+            return {};
+        }
+        char32_t c = ((a & 0x1F) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3F);
+        i += 2;
+        if (c >= 0x410 && c <= 0x42F) {
+            c += 0x20;
+        } else if (c == 0x401) {
+            c = 0x451;
+        }
+        if (c == 0x451) {
+            key.push_back(static_cast<char>(kYo));
+        } else if (c >= 0x430 && c <= 0x44F) {
+            key.push_back(static_cast<char>(kFirstLetter + (c - 0x430)));
+        } else {
+            return {};
+        }
+    }
+    return key;
+}
+
 std::string DataPath() {
     if (const char* path = std::getenv("VEDOMIX_INFORMAL_DATA"); path != nullptr && *path != '\0') {
         return path;
@@ -288,9 +318,13 @@ void AppendLetter(std::string& out, unsigned char letter, bool upper) {
 }
 
 bool IsVowelByte(unsigned char letter) {
-    static constexpr std::string_view vowels = "аеёиоуыэюя";
-    for (std::size_t i = 0; i + 1 < vowels.size(); i += 2) {
-        if (TrieBytes(vowels.substr(i, 2))[0] == static_cast<char>(letter)) {
+    // а е и о у ы э ю я, and ё
+    static constexpr unsigned char vowels[] = {0, 5, 8, 14, 19, 27, 29, 30, 31};
+    if (letter == kYo) {
+        return true;
+    }
+    for (unsigned char v : vowels) {
+        if (letter == kFirstLetter + v) {
             return true;
         }
     }
@@ -415,6 +449,8 @@ struct Reader::Impl {
     struct Entry {
         std::vector<Candidate> candidates;
         bool english = false;
+        std::string fallback;  // the letter by letter key, for the costs of fallbackGeneration
+        std::uint64_t fallbackGeneration = ~0ULL;
     };
     std::unordered_map<std::string, Entry> cache;
     static constexpr std::size_t kCacheLimit = 200000;
@@ -878,8 +914,15 @@ struct Reader::Impl {
     // A letter by letter reading for words no list holds: the likeliest path
     // through the same spellings, with the letters weighed by how Russian
     // words go on from the two letters before.
-    std::string Fallback(std::string_view typed) {
-        const std::string lower = LowerAscii(typed);
+    std::string Fallback(std::string_view typed, Entry& entry) {
+        if (entry.fallbackGeneration != generation) {
+            entry.fallback = FallbackKey(LowerAscii(typed));
+            entry.fallbackGeneration = generation;
+        }
+        return entry.fallback.empty() ? std::string(typed) : Render(typed, entry.fallback);
+    }
+
+    std::string FallbackKey(const std::string& lower) {
         const std::size_t n = lower.size();
         struct Node {
             int a, b;
@@ -943,7 +986,7 @@ struct Reader::Impl {
             }
             const auto first = static_cast<unsigned char>(lower[pos]);
             if (first >= 128) {
-                return std::string(typed);
+                return {};
             }
             // A Latin text that spells one letter is read as that letter
             // before it is read as pieces: "shch" is щ more than ш and ч.
@@ -978,7 +1021,7 @@ struct Reader::Impl {
             }
         }
         if (best < 0 || n == 0) {
-            return std::string(typed);
+            return {};
         }
         std::vector<int> path;
         for (int index = best; index >= 0 && nodes[index].rule >= 0; index = nodes[index].back) {
@@ -988,7 +1031,7 @@ struct Reader::Impl {
         for (auto it = path.rbegin(); it != path.rend(); ++it) {
             key += rules[*it].russian;
         }
-        return Render(typed, key);
+        return key;
     }
 
     void Decide(std::vector<Word>& words, const std::vector<Segment>& segments,
@@ -1044,8 +1087,10 @@ struct Reader::Impl {
                     w.verdict = total >= 2.5 ? Verdict::Russian : Verdict::Keep;
                 }
             } else {
+                // Digits stand for letters only in words the lists know ("4to").
                 const bool acronym = w.allCaps && w.lower.size() <= 5 && !w.translitLooking;
-                if (acronym || (en > ru && !w.translitLooking) ||
+                const bool digits = w.lower.find_first_of("0123456789") != std::string::npos;
+                if (acronym || digits || (en > ru && !w.translitLooking) ||
                     (LooksEnglish(w.lower) && !w.translitLooking)) {
                     w.verdict = Verdict::Keep;
                 } else {
@@ -1113,7 +1158,7 @@ struct Reader::Impl {
                 out += Render(piece, key);
                 previousEnding = EndingClass(key);
             } else if (w.verdict == Verdict::Fallback) {
-                out += Fallback(piece);
+                out += Fallback(piece, *w.entry);
                 previousEnding = -1;
             } else {
                 out.append(piece);

@@ -47,6 +47,10 @@ private:
     std::unique_ptr<Mapped> mapped_;
 };
 
+// The trie key of a Russian word in UTF-8, either case; empty when it holds
+// anything but Russian letters and hyphens.
+std::string WordKey(std::string_view utf8);
+
 // Where the data is: $VEDOMIX_INFORMAL_DATA when set, else informal.dat in
 // the installed data folder, else the one the build made.
 std::string DataPath();

@@ -65,6 +65,11 @@ printf 'Juk\n' > beetle.default
 cp1251 'Жук «№»\n' > quoted.cp1251
 printf 'Juk «№»\n' > quoted.utf8
 mkdir folder.vtb
+# Informal Latin: the word-level reader, addresses and brands kept.
+printf "Privet, 4to delaesh'? Kupil iPhone, smotri https://example.org\n" > informal.latin
+printf 'Привет, что делаешь? Купил iPhone, смотри https://example.org\n' > informal.utf8
+iconv -f UTF-8 -t CP1251 informal.utf8 > informal.cp1251
+cat informal.utf8 informal.utf8 > informal.twice
 # Tables by name: NAME.vtb in the user's table folder.
 export XDG_DATA_HOME=$WORK/data XDG_CONFIG_HOME=$WORK/config
 mkdir -p data/vedomix/tables
@@ -123,7 +128,12 @@ run_case "letters left over"       1   hedgehog.utf8 hedgehog.icao           "3 
 run_case "reverse, exact"          0   yulia.latin  yulia.utf8               "" -- --reverse -t gost-779 --from-utf8 --to-utf8
 run_case "reverse, longest match"  0   ljubljana.latin ljubljana.utf8        "" -- --reverse -t sr --from-utf8 --to-utf8
 run_case "reverse, not allowed"    2   yulia.latin  empty                    "icao-doc-9303.*cannot be reversed" -- --reverse -t icao-doc-9303
-run_case "reverse needs a system"  2   yulia.latin  empty                    "needs a transliteration system" -- --reverse
+run_case "reverse needs a system"  2   yulia.latin  empty                    "needs a transliteration system" -- --reverse -t "Default Assignment"
+run_case "reverse, informal utf-8" 0   informal.latin informal.utf8          "" -- --reverse --from-utf8 --to-utf8
+run_case "reverse, informal 1251"  0   informal.latin informal.cp1251        "" -- --reverse
+run_case "reverse, informal files" 0   empty        informal.twice           "" -- --reverse --from-utf8 --to-utf8 informal.latin informal.latin
+run_case "reverse, informal no file" 2 empty        empty                    "cannot read 'nofile'" -- --reverse nofile
+VEDOMIX_INFORMAL_DATA=$WORK/empty run_case "reverse, informal no data" 2 informal.latin empty "informal reader's data" -- --reverse
 "$FILTER" --list > list.txt 2>&1 || fail "--list: exit code $?"
 for line in '^  Default Assignment +- +built in' '^  Pycckue bykBbI ' '^  mine +- +.*mine\.vtb: three entries' \
     '^  gost-779 +exact +GOST 7\.79-2000 system A' '^  gost-779-alt +exact ' '^  icao-doc-9303 +- +ICAO' \
