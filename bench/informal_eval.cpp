@@ -48,28 +48,79 @@ std::vector<Spelling> Spellings() {
     };
     return {
         // ь written as ', ъ as '', ё as yo: the careful typist.
-        with("apostrophe", {{U'ё', {"yo"}}, {U'ж', {"zh"}}, {U'й', {"y"}}, {U'х', {"kh"}},
-                            {U'ц', {"ts"}}, {U'ч', {"ch"}}, {U'ш', {"sh"}}, {U'щ', {"shch"}},
-                            {U'ъ', {"''"}}, {U'ы', {"y"}}, {U'ь', {"'"}}, {U'э', {"e"}},
-                            {U'ю', {"yu"}}, {U'я', {"ya"}}}),
+        with("apostrophe", {{U'ё', {"yo"}},
+                            {U'ж', {"zh"}},
+                            {U'й', {"y"}},
+                            {U'х', {"kh"}},
+                            {U'ц', {"ts"}},
+                            {U'ч', {"ch"}},
+                            {U'ш', {"sh"}},
+                            {U'щ', {"shch"}},
+                            {U'ъ', {"''"}},
+                            {U'ы', {"y"}},
+                            {U'ь', {"'"}},
+                            {U'э', {"e"}},
+                            {U'ю', {"yu"}},
+                            {U'я', {"ya"}}}),
         // The signs left out, ё and э as e.
-        with("lossy", {{U'ё', {"e"}}, {U'ж', {"zh"}}, {U'й', {"y"}}, {U'х', {"kh"}},
-                       {U'ц', {"ts"}}, {U'ч', {"ch"}}, {U'ш', {"sh"}}, {U'щ', {"sch"}},
-                       {U'ъ', {""}}, {U'ы', {"y"}}, {U'ь', {""}}, {U'э', {"e"}}, {U'ю', {"yu"}},
+        with("lossy", {{U'ё', {"e"}},
+                       {U'ж', {"zh"}},
+                       {U'й', {"y"}},
+                       {U'х', {"kh"}},
+                       {U'ц', {"ts"}},
+                       {U'ч', {"ch"}},
+                       {U'ш', {"sh"}},
+                       {U'щ', {"sch"}},
+                       {U'ъ', {""}},
+                       {U'ы', {"y"}},
+                       {U'ь', {""}},
+                       {U'э', {"e"}},
+                       {U'ю', {"yu"}},
                        {U'я', {"ya"}}}),
         // j for й and in ja/ju/jo, h for х, c for ц.
-        with("j", {{U'ё', {"jo"}}, {U'ж', {"zh"}}, {U'й', {"j"}}, {U'х', {"h"}}, {U'ц', {"c"}},
-                   {U'ч', {"ch"}}, {U'ш', {"sh"}}, {U'щ', {"sch"}}, {U'ъ', {"'"}}, {U'ы', {"y"}},
-                   {U'ь', {"'"}}, {U'э', {"e"}}, {U'ю', {"ju"}}, {U'я', {"ja"}}}),
+        with("j", {{U'ё', {"jo"}},
+                   {U'ж', {"zh"}},
+                   {U'й', {"j"}},
+                   {U'х', {"h"}},
+                   {U'ц', {"c"}},
+                   {U'ч', {"ch"}},
+                   {U'ш', {"sh"}},
+                   {U'щ', {"sch"}},
+                   {U'ъ', {"'"}},
+                   {U'ы', {"y"}},
+                   {U'ь', {"'"}},
+                   {U'э', {"e"}},
+                   {U'ю', {"ju"}},
+                   {U'я', {"ja"}}}),
         // The chat typist: 4 for ч, w for ш and щ, x for х, signs left out.
-        with("digits", {{U'ё', {"e"}}, {U'ж', {"zh"}}, {U'й', {"y"}}, {U'х', {"x"}},
-                        {U'ц', {"c"}}, {U'ч', {"4"}}, {U'ш', {"w"}}, {U'щ', {"w"}}, {U'ъ', {""}},
-                        {U'ы', {"y"}}, {U'ь', {""}}, {U'э', {"e"}}, {U'ю', {"yu"}},
+        with("digits", {{U'ё', {"e"}},
+                        {U'ж', {"zh"}},
+                        {U'й', {"y"}},
+                        {U'х', {"x"}},
+                        {U'ц', {"c"}},
+                        {U'ч', {"4"}},
+                        {U'ш', {"w"}},
+                        {U'щ', {"w"}},
+                        {U'ъ', {""}},
+                        {U'ы', {"y"}},
+                        {U'ь', {""}},
+                        {U'э', {"e"}},
+                        {U'ю', {"yu"}},
                         {U'я', {"ya"}}}),
         // ia/iu/io and i for й, as passports once had it; signs left out.
-        with("ia", {{U'ё', {"io"}}, {U'ж', {"zh"}}, {U'й', {"i"}}, {U'х', {"kh"}}, {U'ц', {"ts"}},
-                    {U'ч', {"ch"}}, {U'ш', {"sh"}}, {U'щ', {"shch"}}, {U'ъ', {""}},
-                    {U'ы', {"y"}}, {U'ь', {""}}, {U'э', {"e"}}, {U'ю', {"iu"}},
+        with("ia", {{U'ё', {"io"}},
+                    {U'ж', {"zh"}},
+                    {U'й', {"i"}},
+                    {U'х', {"kh"}},
+                    {U'ц', {"ts"}},
+                    {U'ч', {"ch"}},
+                    {U'ш', {"sh"}},
+                    {U'щ', {"shch"}},
+                    {U'ъ', {""}},
+                    {U'ы', {"y"}},
+                    {U'ь', {""}},
+                    {U'э', {"e"}},
+                    {U'ю', {"iu"}},
                     {U'я', {"ia"}}}),
         // Every letter in any of its common texts, chosen afresh each time.
         with("mixed", {{U'е', {"e", "ye", "je"}},
@@ -186,10 +237,9 @@ std::string Render(const Cut& cut, const Spelling& spelling, std::mt19937& rando
                 continue;
             }
             const auto& texts = it->second;
-            std::string text = texts.size() == 1
-                                   ? texts[0]
-                                   : texts[std::uniform_int_distribution<std::size_t>(
-                                         0, texts.size() - 1)(random)];
+            std::string text = texts.size() == 1 ? texts[0]
+                                                 : texts[std::uniform_int_distribution<std::size_t>(
+                                                       0, texts.size() - 1)(random)];
             const bool upper = allUpper || (k == 0 && lower != word[k]);
             for (std::size_t j = 0; j < text.size(); ++j) {
                 if (upper && (allUpper || j == 0) && text[j] >= 'a' && text[j] <= 'z') {
@@ -267,7 +317,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string why;
-    const auto dictionary = vedomix::informal::Dictionary::Open(vedomix::informal::DataPath(), &why);
+    const auto dictionary =
+        vedomix::informal::Dictionary::Open(vedomix::informal::DataPath(), &why);
     if (!dictionary) {
         std::cerr << "informal_eval: " << why << "\n";
         return 1;
@@ -324,9 +375,10 @@ int main(int argc, char** argv) {
             std::istringstream got(read), want(line.substr(tab + 1));
             std::string a, b;
             while (want >> b) {
-                const bool latin = Decode(b).find_first_of(U"абвгдеёжзийклмнопрстуфхцчшщъыьэюя"
-                                                           U"АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ") ==
-                                   std::u32string::npos;
+                const bool latin =
+                    Decode(b).find_first_of(
+                        U"абвгдеёжзийклмнопрстуфхцчшщъыьэюя"
+                        U"АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ") == std::u32string::npos;
                 const bool has = static_cast<bool>(got >> a);
                 std::u32string x = Decode(has ? a : ""), y = Decode(b);
                 for (auto& c : x) {

@@ -199,91 +199,23 @@ struct Spelling {
 // Every common informal way of typing each letter. The priors of one letter
 // add up to about 1; what a text shows replaces them as it is read.
 constexpr Spelling kSpellings[] = {
-    {"а", "a", 1.0},
-    {"б", "b", 1.0},
-    {"в", "v", 0.95},
-    {"в", "w", 0.05},
-    {"г", "g", 0.98},
-    {"г", "h", 0.02},
-    {"д", "d", 1.0},
-    {"е", "e", 0.86},
-    {"е", "ye", 0.07},
-    {"е", "je", 0.05},
-    {"е", "ie", 0.02},
-    {"ё", "yo", 0.3},
-    {"ё", "jo", 0.15},
-    {"ё", "e", 0.45},
-    {"ё", "io", 0.1},
-    {"ж", "zh", 0.65},
-    {"ж", "j", 0.15},
-    {"ж", "z", 0.1},
-    {"ж", "g", 0.05},
-    {"з", "z", 0.97},
-    {"з", "3", 0.03},
-    {"и", "i", 0.97},
-    {"и", "y", 0.03},
-    {"й", "y", 0.45},
-    {"й", "j", 0.25},
-    {"й", "i", 0.3},
-    {"к", "k", 0.96},
-    {"к", "c", 0.02},
-    {"к", "q", 0.02},
-    {"л", "l", 1.0},
-    {"м", "m", 1.0},
-    {"н", "n", 1.0},
-    {"о", "o", 1.0},
-    {"п", "p", 1.0},
-    {"р", "r", 1.0},
-    {"с", "s", 0.98},
-    {"с", "c", 0.02},
-    {"т", "t", 1.0},
-    {"у", "u", 0.98},
-    {"у", "y", 0.02},
-    {"ф", "f", 0.97},
-    {"ф", "ph", 0.03},
-    {"х", "kh", 0.35},
-    {"х", "h", 0.4},
-    {"х", "x", 0.25},
-    {"ц", "ts", 0.4},
-    {"ц", "c", 0.4},
-    {"ц", "tz", 0.1},
-    {"ц", "cz", 0.05},
-    {"ч", "ch", 0.8},
-    {"ч", "4", 0.15},
-    {"ч", "tch", 0.05},
-    {"ш", "sh", 0.83},
-    {"ш", "w", 0.15},
-    {"ш", "6", 0.02},
-    {"щ", "shch", 0.3},
-    {"щ", "sch", 0.25},
-    {"щ", "sh", 0.2},
-    {"щ", "w", 0.1},
-    {"щ", "shh", 0.1},
-    {"щ", "sc", 0.05},
-    {"ъ", "", 0.6},
-    {"ъ", "'", 0.2},
-    {"ъ", "`", 0.05},
-    {"ъ", "''", 0.05},
-    {"ъ", "j", 0.05},
-    {"ы", "y", 0.75},
-    {"ы", "i", 0.2},
-    {"ы", "yi", 0.05},
-    {"ь", "", 0.45},
-    {"ь", "'", 0.45},
-    {"ь", "`", 0.04},
-    {"ь", "j", 0.06},
-    {"э", "e", 0.86},
-    {"э", "ae", 0.1},
-    {"э", "eh", 0.04},
-    {"ю", "yu", 0.5},
-    {"ю", "ju", 0.2},
-    {"ю", "iu", 0.15},
-    {"ю", "u", 0.15},
-    {"я", "ya", 0.6},
-    {"я", "ja", 0.2},
-    {"я", "ia", 0.15},
-    {"я", "'a", 0.05},
-    {"кс", "x", 0.15},
+    {"а", "a", 1.0},    {"б", "b", 1.0},    {"в", "v", 0.95},  {"в", "w", 0.05},  {"г", "g", 0.98},
+    {"г", "h", 0.02},   {"д", "d", 1.0},    {"е", "e", 0.86},  {"е", "ye", 0.07}, {"е", "je", 0.05},
+    {"е", "ie", 0.02},  {"ё", "yo", 0.3},   {"ё", "jo", 0.15}, {"ё", "e", 0.45},  {"ё", "io", 0.1},
+    {"ж", "zh", 0.65},  {"ж", "j", 0.15},   {"ж", "z", 0.1},   {"ж", "g", 0.05},  {"з", "z", 0.97},
+    {"з", "3", 0.03},   {"и", "i", 0.97},   {"и", "y", 0.03},  {"й", "y", 0.45},  {"й", "j", 0.25},
+    {"й", "i", 0.3},    {"к", "k", 0.96},   {"к", "c", 0.02},  {"к", "q", 0.02},  {"л", "l", 1.0},
+    {"м", "m", 1.0},    {"н", "n", 1.0},    {"о", "o", 1.0},   {"п", "p", 1.0},   {"р", "r", 1.0},
+    {"с", "s", 0.98},   {"с", "c", 0.02},   {"т", "t", 1.0},   {"у", "u", 0.98},  {"у", "y", 0.02},
+    {"ф", "f", 0.97},   {"ф", "ph", 0.03},  {"х", "kh", 0.35}, {"х", "h", 0.4},   {"х", "x", 0.25},
+    {"ц", "ts", 0.4},   {"ц", "c", 0.4},    {"ц", "tz", 0.1},  {"ц", "cz", 0.05}, {"ч", "ch", 0.8},
+    {"ч", "4", 0.15},   {"ч", "tch", 0.05}, {"ш", "sh", 0.83}, {"ш", "w", 0.15},  {"ш", "6", 0.02},
+    {"щ", "shch", 0.3}, {"щ", "sch", 0.25}, {"щ", "sh", 0.2},  {"щ", "w", 0.1},   {"щ", "shh", 0.1},
+    {"щ", "sc", 0.05},  {"ъ", "", 0.6},     {"ъ", "'", 0.2},   {"ъ", "`", 0.05},  {"ъ", "''", 0.05},
+    {"ъ", "j", 0.05},   {"ы", "y", 0.75},   {"ы", "i", 0.2},   {"ы", "yi", 0.05}, {"ь", "", 0.45},
+    {"ь", "'", 0.45},   {"ь", "`", 0.04},   {"ь", "j", 0.06},  {"э", "e", 0.86},  {"э", "ae", 0.1},
+    {"э", "eh", 0.04},  {"ю", "yu", 0.5},   {"ю", "ju", 0.2},  {"ю", "iu", 0.15}, {"ю", "u", 0.15},
+    {"я", "ya", 0.6},   {"я", "ja", 0.2},   {"я", "ia", 0.15}, {"я", "'a", 0.05}, {"кс", "x", 0.15},
     {"кс", "ks", 0.85},
 };
 constexpr std::size_t kSpellingCount = sizeof kSpellings / sizeof kSpellings[0];
@@ -386,17 +318,21 @@ std::string LowerAscii(std::string_view word) {
 // and acronyms that are typed in Latin letters on purpose.
 const std::unordered_set<std::string_view>& KeptWords() {
     static const std::unordered_set<std::string_view> words = {
-        "iphone", "ipad", "ipod", "imac", "macbook", "macos", "ios", "android", "windows", "linux",
-        "ubuntu", "debian", "google", "gmail", "youtube", "github", "gitlab", "facebook",
-        "instagram", "twitter", "tiktok", "whatsapp", "telegram", "viber", "skype", "zoom",
-        "discord", "netflix", "spotify", "amazon", "apple", "microsoft", "samsung", "xiaomi",
-        "huawei", "nokia", "sony", "intel", "amd", "nvidia", "wifi", "usb", "pdf", "docx", "xlsx",
-        "pptx", "txt", "csv", "html", "css", "json", "xml", "sql", "api", "url", "http", "https",
-        "ok", "okay", "lol", "wtf", "omg", "btw", "imho", "readme", "sudo", "git", "npm", "bash",
-        "cpu", "gpu", "ram", "ssd", "hdd", "pc", "tv", "dvd", "iso", "zip", "rar", "exe", "apk",
-        "app", "vpn", "dns", "ssh", "ftp", "chatgpt", "bluetooth", "firefox", "chrome", "safari",
-        "excel", "powerpoint", "outlook", "photoshop", "office", "pro", "max", "mini", "plus",
-        "ultra", "air",
+        "iphone",   "ipad",     "ipod",       "imac",      "macbook",   "macos",   "ios",
+        "android",  "windows",  "linux",      "ubuntu",    "debian",    "google",  "gmail",
+        "youtube",  "github",   "gitlab",     "facebook",  "instagram", "twitter", "tiktok",
+        "whatsapp", "telegram", "viber",      "skype",     "zoom",      "discord", "netflix",
+        "spotify",  "amazon",   "apple",      "microsoft", "samsung",   "xiaomi",  "huawei",
+        "nokia",    "sony",     "intel",      "amd",       "nvidia",    "wifi",    "usb",
+        "pdf",      "docx",     "xlsx",       "pptx",      "txt",       "csv",     "html",
+        "css",      "json",     "xml",        "sql",       "api",       "url",     "http",
+        "https",    "ok",       "okay",       "lol",       "wtf",       "omg",     "btw",
+        "imho",     "readme",   "sudo",       "git",       "npm",       "bash",    "cpu",
+        "gpu",      "ram",      "ssd",        "hdd",       "pc",        "tv",      "dvd",
+        "iso",      "zip",      "rar",        "exe",       "apk",       "app",     "vpn",
+        "dns",      "ssh",      "ftp",        "chatgpt",   "bluetooth", "firefox", "chrome",
+        "safari",   "excel",    "powerpoint", "outlook",   "photoshop", "office",  "pro",
+        "max",      "mini",     "plus",       "ultra",     "air",
     };
     return words;
 }
@@ -404,16 +340,17 @@ const std::unordered_set<std::string_view>& KeptWords() {
 // Words that tell an English sentence: none of them reads as a common Russian word.
 const std::unordered_set<std::string_view>& EnglishWords() {
     static const std::unordered_set<std::string_view> words = {
-        "the", "and", "is", "are", "was",
-        "were", "you", "your", "we", "they", "them", "their", "its", "this", "that", "these",
-        "those", "with", "for", "of", "have", "has", "had", "will", "would", "can", "could",
-        "should", "not", "what", "how", "why", "who", "which", "when", "where", "hello", "hi",
-        "hey", "thanks", "thank", "please", "yes", "love", "like", "just", "get", "got", "from",
-        "about", "but", "all", "any", "some", "more", "very", "good", "great", "cool", "nice",
-        "best", "new", "free", "here", "there", "our", "he", "she", "him", "his", "been", "does",
-        "did", "want", "need", "know", "think", "see", "look", "today", "tomorrow", "meeting",
-        "call", "email", "file", "link", "update", "download", "send", "check", "make", "work",
-        "sorry", "bye", "happy", "birthday", "welcome", "team", "project",
+        "the",     "and",   "is",    "are",    "was",   "were",     "you",      "your",  "we",
+        "they",    "them",  "their", "its",    "this",  "that",     "these",    "those", "with",
+        "for",     "of",    "have",  "has",    "had",   "will",     "would",    "can",   "could",
+        "should",  "not",   "what",  "how",    "why",   "who",      "which",    "when",  "where",
+        "hello",   "hi",    "hey",   "thanks", "thank", "please",   "yes",      "love",  "like",
+        "just",    "get",   "got",   "from",   "about", "but",      "all",      "any",   "some",
+        "more",    "very",  "good",  "great",  "cool",  "nice",     "best",     "new",   "free",
+        "here",    "there", "our",   "he",     "she",   "him",      "his",      "been",  "does",
+        "did",     "want",  "need",  "know",   "think", "see",      "look",     "today", "tomorrow",
+        "meeting", "call",  "email", "file",   "link",  "update",   "download", "send",  "check",
+        "make",    "work",  "sorry", "bye",    "happy", "birthday", "welcome",  "team",  "project",
     };
     return words;
 }
@@ -435,8 +372,8 @@ struct Reader::Impl {
     std::vector<std::vector<int>> byFirst = std::vector<std::vector<int>>(128);
     std::vector<int> silent;  // letters typed as nothing
     int groupCount = 0;
-    std::vector<double> cost;     // -ln P(latin | letter), by rule
-    std::vector<double> learned;  // uses seen in confident readings, by rule
+    std::vector<double> cost;      // -ln P(latin | letter), by rule
+    std::vector<double> learned;   // uses seen in confident readings, by rule
     std::uint64_t generation = 0;  // bumped when the costs change
 
     struct Candidate {
@@ -741,9 +678,9 @@ struct Reader::Impl {
             std::size_t at = i;
             while (at < end) {
                 const auto ch = static_cast<unsigned char>(text[at]);
-                const bool starts = IsAsciiLetter(ch) ||
-                                    (IsDigit(ch) && at + 1 < end &&
-                                     IsAsciiLetter(static_cast<unsigned char>(text[at + 1])));
+                const bool starts =
+                    IsAsciiLetter(ch) || (IsDigit(ch) && at + 1 < end &&
+                                          IsAsciiLetter(static_cast<unsigned char>(text[at + 1])));
                 if (!starts) {
                     std::size_t j = at + 1;
                     while (j < end) {
@@ -825,7 +762,7 @@ struct Reader::Impl {
 
     static bool LooksTranslit(std::string_view lower) {
         static constexpr std::string_view marks[] = {"zh", "kh", "sh", "ch", "ts", "ya", "yu",
-                                                     "yo", "ja", "ju", "'", "4", "iu", "ia"};
+                                                     "yo", "ja", "ju", "'",  "4",  "iu", "ia"};
         for (std::string_view mark : marks) {
             if (lower.find(mark) != std::string_view::npos) {
                 return true;
@@ -835,8 +772,8 @@ struct Reader::Impl {
     }
 
     static bool LooksEnglish(std::string_view lower) {
-        static constexpr std::string_view marks[] = {"th", "wh", "oo", "ee", "ck", "ght", "tion",
-                                                     "ing", "ea", "ou", "q", "wr", "aw", "ow"};
+        static constexpr std::string_view marks[] = {"th",  "wh", "oo", "ee", "ck", "ght", "tion",
+                                                     "ing", "ea", "ou", "q",  "wr", "aw",  "ow"};
         for (std::string_view mark : marks) {
             if (lower.find(mark) != std::string_view::npos) {
                 return true;
@@ -867,8 +804,8 @@ struct Reader::Impl {
         w.allCaps = upper && !lowerSeen && letters >= 2;
         w.translitLooking = LooksTranslit(w.lower);
         std::string_view base = w.lower;
-        static constexpr std::string_view contractions[] = {"n't", "'s", "'re", "'ll", "'ve",
-                                                            "'m", "'d"};
+        static constexpr std::string_view contractions[] = {"n't", "'s", "'re", "'ll",
+                                                            "'ve", "'m", "'d"};
         bool contraction = false;
         for (std::string_view tail : contractions) {
             if (base.size() > tail.size() && base.ends_with(tail)) {
@@ -972,8 +909,7 @@ struct Reader::Impl {
                 // around it all but ask for it.
                 for (int id : silent) {
                     int a = node.a, b = node.b;
-                    const double c =
-                        node.cost + cost[id] + 4.0 + letters(a, b, rules[id].russian);
+                    const double c = node.cost + cost[id] + 4.0 + letters(a, b, rules[id].russian);
                     relax(pos, a, b, true, c, index, id);
                 }
             }
@@ -1106,8 +1042,8 @@ struct Reader::Impl {
         std::vector<std::size_t> at;
         for (std::size_t s = 0; s < segments.size(); ++s) {
             if (segments[s].kind == Kind::Word) {
-                words.push_back(Classify(text.substr(segments[s].begin,
-                                                     segments[s].end - segments[s].begin)));
+                words.push_back(
+                    Classify(text.substr(segments[s].begin, segments[s].end - segments[s].begin)));
                 at.push_back(s);
             }
         }

@@ -39,9 +39,10 @@ TEST(InformalData, FixtureHoldsEveryAffixFormAndNoOther) {
     const Dictionary& d = Fixture();
     // Suffixes with strip and condition, prefixes crossed with suffixes, a
     // class of letters and one that excludes some, a flag carried on.
-    for (const char* form : {"курить", "курит", "курил", "курю", "покурить", "покурит", "покурил",
-                             "люблю", "рука", "руку", "руки", "школу", "школы", "улица", "минка",
-                             "минку", "минки", "уживатся", "москву", "москвы"}) {
+    for (const char* form :
+         {"курить", "курит", "курил", "курю",     "покурить", "покурит", "покурил",
+          "люблю",  "рука",  "руку",  "руки",     "школу",    "школы",   "улица",
+          "минка",  "минку", "минки", "уживатся", "москву",   "москвы"}) {
         EXPECT_TRUE(Has(d, form)) << form;
     }
     for (const char* form : {"рукы", "школи", "улицу", "улицы", "полюблю", "минкау", "поминка"}) {
@@ -165,9 +166,13 @@ TEST(InformalReader, KeepsCase) {
 }
 
 TEST(InformalReader, KeepsPunctuationAndSpacing) {
-    EXPECT_EQ(Read("  Privet,\tkak dela?!\n\n(chto) \xC2\xAB" "ty\xC2\xBB...\r\n"),
+    EXPECT_EQ(Read("  Privet,\tkak dela?!\n\n(chto) \xC2\xAB"
+                   "ty\xC2\xBB...\r\n"),
               "  Привет,\tкак дела?!\n\n(что) «ты»...\r\n");
-    EXPECT_EQ(Read("kak\xC2\xA0" "dela"), "как\xC2\xA0" "дела");
+    EXPECT_EQ(Read("kak\xC2\xA0"
+                   "dela"),
+              "как\xC2\xA0"
+              "дела");
     EXPECT_EQ(Read("'privet'"), "'привет'");
     EXPECT_EQ(Read(""), "");
     // Bytes of other scripts, and invalid ones, pass through untouched.
@@ -175,10 +180,27 @@ TEST(InformalReader, KeepsPunctuationAndSpacing) {
 }
 
 TEST(InformalReader, KeepsWhatIsTypedInLatinOnPurpose) {
-    for (const char* kept : {"https://example.org/a?b=1", "www.example.org", "ivan@example.com",
-                             "@ivan", "#moskva", "/usr/bin/env", "~/docs", "src/main.cpp",
-                             "README.md", "iPhone", "MacBook", "OK", "PDF", "DOCX", "README",
-                             "sudo", "2024", "3.14", "mp3", "Wi-Fi", "don't"}) {
+    for (const char* kept : {"https://example.org/a?b=1",
+                             "www.example.org",
+                             "ivan@example.com",
+                             "@ivan",
+                             "#moskva",
+                             "/usr/bin/env",
+                             "~/docs",
+                             "src/main.cpp",
+                             "README.md",
+                             "iPhone",
+                             "MacBook",
+                             "OK",
+                             "PDF",
+                             "DOCX",
+                             "README",
+                             "sudo",
+                             "2024",
+                             "3.14",
+                             "mp3",
+                             "Wi-Fi",
+                             "don't"}) {
         const std::string line = std::string("privet ") + kept + " kak dela";
         EXPECT_EQ(Read(line), std::string("привет ") + kept + " как дела") << kept;
     }

@@ -360,9 +360,8 @@ int Run(int argc, char** argv) {
         bool joined = false;  // nothing but spaces since the previous word
         for (std::size_t at = 0; at <= text.size(); ++at) {
             const char32_t c = at < text.size() ? text[at] : U'.';
-            const bool inWord = IsCyrillic(c) ||
-                                (c == '-' && !word.empty() && at + 1 < text.size() &&
-                                 IsCyrillic(text[at + 1]));
+            const bool inWord = IsCyrillic(c) || (c == '-' && !word.empty() &&
+                                                  at + 1 < text.size() && IsCyrillic(text[at + 1]));
             if (inWord) {
                 word.push_back(c);
                 continue;
@@ -428,7 +427,8 @@ int Run(int argc, char** argv) {
         keyset.push_back(key.data(), key.size());
     }
     marisa::Trie russian;
-    russian.build(keyset, static_cast<int>(MARISA_DEFAULT_NUM_TRIES) | static_cast<int>(MARISA_LABEL_ORDER));
+    russian.build(
+        keyset, static_cast<int>(MARISA_DEFAULT_NUM_TRIES) | static_cast<int>(MARISA_LABEL_ORDER));
     std::vector<std::uint8_t> scores(russian.num_keys(), 0);
     for (std::size_t i = 0; i < keyset.size(); ++i) {
         const std::string& key = forms[i];
@@ -476,9 +476,9 @@ int Run(int argc, char** argv) {
         const auto used = counts.find(key);
         const double weight = 0.05 + (used == counts.end() ? 0.0 : used->second);
         for (std::size_t k = 0; k <= key.size(); ++k) {
-            const int c = k < key.size() ? vedomix::informal::LetterClass(
-                                               static_cast<unsigned char>(key[k]))
-                                         : 33;
+            const int c = k < key.size()
+                              ? vedomix::informal::LetterClass(static_cast<unsigned char>(key[k]))
+                              : 33;
             trigramCounts[(a * vedomix::informal::kLetterClasses + b) *
                               vedomix::informal::kLetterClasses +
                           c] += weight;
@@ -564,8 +564,8 @@ int Run(int argc, char** argv) {
         throw std::runtime_error("cannot write " + outPath);
     }
     std::cerr << "informal data: " << dictionaryForms << " dictionary forms, "
-              << forms.size() - dictionaryForms << " more from the corpus, "
-              << english.num_keys() << " English words, " << pairTotal << " word pairs\n";
+              << forms.size() - dictionaryForms << " more from the corpus, " << english.num_keys()
+              << " English words, " << pairTotal << " word pairs\n";
     return 0;
 }
 
