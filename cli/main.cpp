@@ -695,8 +695,8 @@ int Run(int argc, char** argv) {
     if (options.reverse && !options.tableGiven) {
         // No system named: informal Latin, read word by word.
         try {
-            return RunInformal({options.files, options.output, options.fromUtf8,
-                                options.fromCp866, options.toUtf8});
+            return RunInformal({options.files, options.output, options.fromUtf8, options.fromCp866,
+                                options.toUtf8});
         } catch (const std::runtime_error& error) {
             throw Failure{error.what()};
         }
