@@ -302,20 +302,12 @@ std::string ReadFile(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc >= 4 && std::strcmp(argv[1], "--render") == 0) {
-        for (const Spelling& spelling : Spellings()) {
-            if (spelling.name == std::string(argv[2])) {
-                std::mt19937 random(25);
-                std::cout << Render(CutText(Decode(ReadFile(argv[3]))), spelling, random);
-                return 0;
-            }
-        }
-        return 2;
-    }
-    if (argc < 2) {
+    const bool render = argc >= 4 && std::strcmp(argv[1], "--render") == 0;
+    if (argc < 2 || (argv[1][0] == '-' && !render)) {
         std::cerr << "usage: informal_eval TEXT [CHAT] | --render SPELLING TEXT\n";
         return 2;
     }
+    const char* textPath = render ? argv[3] : argv[1];
     std::string why;
     const auto dictionary =
         vedomix::informal::Dictionary::Open(vedomix::informal::DataPath(), &why);
@@ -328,17 +320,36 @@ int main(int argc, char** argv) {
     std::vector<Cut> lines;
     std::size_t words = 0;
     {
-        std::istringstream in(ReadFile(argv[1]));
+        std::istringstream in(ReadFile(textPath));
         std::string line;
         while (std::getline(in, line)) {
-            Cut cut = CutText(Decode(line));
-            words += cut.words.size();
-            if (!cut.words.empty()) {
-                lines.push_back(std::move(cut));
+            // Lines of Russian prose only: a line with Latin letters in it
+            // (commands, names of packages) says nothing of Russian words.
+            if (line.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") !=
+                std::string::npos) {
+                continue;
             }
+            Cut cut = CutText(Decode(line));
+            if (cut.words.size() < 3) {
+                continue;
+            }
+            words += cut.words.size();
+            lines.push_back(std::move(cut));
         }
     }
-    std::printf("informal_eval_words %zu\n", words);
+    if (render) {
+        for (const Spelling& spelling : Spellings()) {
+            if (spelling.name == std::string(argv[2])) {
+                std::mt19937 random(25);
+                for (const Cut& cut : lines) {
+                    std::cout << Render(cut, spelling, random) << '\n';
+                }
+                return 0;
+            }
+        }
+        return 2;
+    }
+    std::printf("informal_eval_words: %zu\n", words);
     for (const Spelling& spelling : words == 0 ? std::vector<Spelling>{} : Spellings()) {
         std::mt19937 random(25);
         std::string typed;
@@ -357,7 +368,7 @@ int main(int argc, char** argv) {
             }
             right += Score(cut, Decode(line));
         }
-        std::printf("informal_word_accuracy_%s %.2f %% (%zu of %zu)\n", spelling.name,
+        std::printf("informal_word_accuracy_%s: %.2f %% (%zu of %zu words)\n", spelling.name,
                     100.0 * static_cast<double>(right) / static_cast<double>(words), right, words);
     }
     if (argc >= 3) {
@@ -399,9 +410,9 @@ int main(int argc, char** argv) {
                 }
             }
         }
-        std::printf("informal_word_accuracy_chat %.2f %% (%zu of %zu)\n",
+        std::printf("informal_word_accuracy_chat: %.2f %% (%zu of %zu words)\n",
                     100.0 * static_cast<double>(right) / static_cast<double>(total), right, total);
-        std::printf("informal_latin_kept %.2f %% (%zu of %zu)\n",
+        std::printf("informal_latin_kept: %.2f %% (%zu of %zu Latin words)\n",
                     100.0 * static_cast<double>(latinRight) / static_cast<double>(latinTotal),
                     latinRight, latinTotal);
     }

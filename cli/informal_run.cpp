@@ -18,8 +18,8 @@ namespace vedomix {
 namespace {
 
 // Blocks end at a space or line end, so no word and no UTF-8 sequence is cut;
-// a block is large enough that what the reader learns of the spelling settles.
-constexpr std::size_t kBlock = 1 << 20;
+// what the reader learns of the spelling carries over from block to block.
+constexpr std::size_t kBlock = 256 * 1024;
 
 bool IsSpace(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
 

@@ -408,7 +408,8 @@ struct Reader::Impl {
         std::uint64_t fallbackGeneration = ~0ULL;
     };
     std::unordered_map<std::string, Entry> cache;
-    static constexpr std::size_t kCacheLimit = 200000;
+    static constexpr std::size_t kCacheLimit = 40000;
+    static constexpr std::size_t kCandidates = 8;
 
     // One word's search.
     std::unordered_map<std::string, bool> prefixes;
@@ -521,9 +522,6 @@ struct Reader::Impl {
         if (const auto it = cache.find(lower); it != cache.end()) {
             return it->second;
         }
-        if (cache.size() >= kCacheLimit) {
-            cache.clear();
-        }
         Entry entry;
         prefixes.clear();
         found.clear();
@@ -535,9 +533,14 @@ struct Reader::Impl {
         std::sort(collected.begin(), collected.end(), [](const Candidate& a, const Candidate& b) {
             return a.score * kScoreToNats - a.channel > b.score * kScoreToNats - b.channel;
         });
-        if (collected.size() > 24) {
-            collected.resize(24);
+        // The readings that could still win once the costs are learnt.
+        while (!collected.empty() &&
+               (collected.size() > kCandidates ||
+                collected.back().score * kScoreToNats - collected.back().channel <
+                    collected.front().score * kScoreToNats - collected.front().channel - 12.0)) {
+            collected.pop_back();
         }
+        collected.shrink_to_fit();
         entry.candidates = std::move(collected);
         collected = {};
         std::string plain;
@@ -1055,6 +1058,11 @@ struct Reader::Impl {
     }
 
     std::string Read(std::string_view text) {
+        // Bounded memory: the words of one call point into the cache, so it
+        // is only ever emptied between calls.
+        if (cache.size() >= kCacheLimit) {
+            cache.clear();
+        }
         const std::vector<Segment> segments = Split(text);
         std::vector<Word> words;
         std::vector<std::size_t> at;
