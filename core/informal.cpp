@@ -408,7 +408,7 @@ struct Reader::Impl {
         std::uint64_t fallbackGeneration = ~0ULL;
     };
     std::unordered_map<std::string, Entry> cache;
-    static constexpr std::size_t kCacheLimit = 40000;
+    static constexpr std::size_t kCacheLimit = 16384;
     static constexpr std::size_t kCandidates = 8;
 
     // One word's search.
@@ -1155,6 +1155,15 @@ std::vector<Reading> Reader::Readings(std::string_view word, std::size_t limit) 
         out.push_back({impl_->Render(word, w.entry->candidates[i].key), score});
     }
     return out;
+}
+
+Reader::Habits Reader::habits() const { return {impl_->learned}; }
+
+void Reader::SetHabits(const Habits& habits) {
+    if (habits.uses.size() == impl_->learned.size()) {
+        impl_->learned = habits.uses;
+        impl_->Recost();
+    }
 }
 
 void Reader::Reset() {

@@ -80,6 +80,15 @@ public:
     // Forgets the habits learnt.
     void Reset();
 
+    // What has been learnt of the text's spelling, to start other readers
+    // from (one per thread, each block read from the same start, so the
+    // reading does not depend on how many threads there are).
+    struct Habits {
+        std::vector<double> uses;
+    };
+    Habits habits() const;
+    void SetHabits(const Habits& habits);
+
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
