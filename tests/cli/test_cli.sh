@@ -397,6 +397,18 @@ if [ -n "$cpu" ]; then
         fail "an input cut short inside a page: exit $rc, $(cmp shrinking.out shrinking.now 2>&1)"
 fi
 
+# --- Informal Latin over many blocks: the same reading on one processor as
+# on all of them, and every line read as the one line alone is.
+for _ in $(seq 20000); do cat informal.latin; done > informal.many
+for _ in $(seq 20000); do cat informal.utf8; done > informal.many.utf8
+"$FILTER" --reverse --from-utf8 --to-utf8 < informal.many > informal.all 2> /dev/null ||
+    fail "informal, many blocks: exit $?"
+cmp -s informal.all informal.many.utf8 || fail "informal, many blocks: the reading differs"
+if command -v taskset > /dev/null; then
+    taskset -c 0 "$FILTER" --reverse --from-utf8 --to-utf8 < informal.many > informal.one
+    cmp -s informal.one informal.all || fail "informal: one processor reads otherwise than all"
+fi
+
 # --- Bounded memory: 1 GB through a pipe ---------------------------------------
 if [ $BIG = 1 ]; then
     if [ ! -x /usr/bin/time ]; then
