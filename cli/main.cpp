@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "cli/block_translator.h"
+#include "cli/informal_run.h"
 #include "core/assignment_table.h"
 #include "core/errors.h"
 #include "core/fileio.h"
@@ -93,7 +94,12 @@ void PrintHelp() {
         "                     capitals a letter whose text has several letters is\n"
         "                     written in capitals (\"ЩУКА\" gives \"SCHUKA\"); the\n"
         "                     systems always do this\n"
-        "      --reverse      Latin back to Cyrillic with a system that allows it\n"
+        "      --reverse      Latin back to Cyrillic: with -t SYSTEM, by that system\n"
+        "                     where it allows it; without -t, informal Latin as\n"
+        "                     people type it (\"privet, 4to delaesh'?\" gives \"привет,\n"
+        "                     что делаешь?\"), read word by word in any spelling;\n"
+        "                     English words, brands, addresses, @handles, #tags,\n"
+        "                     paths and numbers stay as they are\n"
         "  -o, --output=OUT   write to OUT instead of standard output. OUT is written\n"
         "                     as a new file and renamed over at the end, so on any\n"
         "                     error an existing OUT stays as it was. A device or a\n"
@@ -183,6 +189,7 @@ struct Options {
     bool fromLocale = true;  // the input's encoding is the locale's, not an option's
     bool caps = false;
     bool reverse = false;
+    bool tableGiven = false;
     bool list = false;
     std::vector<std::string> files;
 };
@@ -254,6 +261,7 @@ bool ParseArguments(int argc, char** argv, Options& options) {
         } else if (arg == "--list") {
             options.list = true;
         } else if (TakeValue(argc, argv, i, arg, "--table", 't', options.table)) {
+            options.tableGiven = true;
         } else if (TakeValue(argc, argv, i, arg, "--output", 'o', options.output)) {
             if (options.output.empty()) {
                 throw Failure{"the output file name is empty"};
@@ -771,6 +779,15 @@ int Run(int argc, char** argv) {
     }
     if (options.files.empty()) {
         options.files.emplace_back("-");
+    }
+    if (options.reverse && !options.tableGiven) {
+        // No system named: informal Latin, read word by word.
+        try {
+            return RunInformal({options.files, options.output, options.fromUtf8, options.fromCp866,
+                                options.toUtf8});
+        } catch (const std::runtime_error& error) {
+            throw Failure{error.what()};
+        }
     }
     AssignmentTable table{};
     const SystemData* system = LoadTable(options.table, table);

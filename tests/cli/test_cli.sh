@@ -65,6 +65,11 @@ printf 'Juk\n' > beetle.default
 cp1251 'Жук «№»\n' > quoted.cp1251
 printf 'Juk «№»\n' > quoted.utf8
 mkdir folder.vtb
+# Informal Latin: the word-level reader, addresses and brands kept.
+printf "Privet, 4to delaesh'? Kupil iPhone, smotri https://example.org\n" > informal.latin
+printf 'Привет, что делаешь? Купил iPhone, смотри https://example.org\n' > informal.utf8
+iconv -f UTF-8 -t CP1251 informal.utf8 > informal.cp1251
+cat informal.utf8 informal.utf8 > informal.twice
 # Tables by name: NAME.vtb in the user's table folder.
 export XDG_DATA_HOME=$WORK/data XDG_CONFIG_HOME=$WORK/config
 mkdir -p data/vedomix/tables
@@ -126,7 +131,12 @@ run_case "reverse, exact"          0   yulia.latin  yulia.utf8               "" 
 run_case "reverse, longest match"  0   ljubljana.latin ljubljana.utf8        "" -- --reverse -t sr --from-utf8 --to-utf8
 run_case "reverse, Latin left over" 1  debian.latin debian.back              "3 Latin letter.*no reading" -- --reverse -t gost-779 --from-utf8 --to-utf8
 run_case "reverse, not allowed"    2   yulia.latin  empty                    "icao-doc-9303.*cannot be reversed" -- --reverse -t icao-doc-9303
-run_case "reverse needs a system"  2   yulia.latin  empty                    "needs a transliteration system" -- --reverse
+run_case "reverse needs a system"  2   yulia.latin  empty                    "needs a transliteration system" -- --reverse -t "Default Assignment"
+run_case "reverse, informal utf-8" 0   informal.latin informal.utf8          "" -- --reverse --from-utf8 --to-utf8
+run_case "reverse, informal 1251"  0   informal.latin informal.cp1251        "" -- --reverse
+run_case "reverse, informal files" 0   empty        informal.twice           "" -- --reverse --from-utf8 --to-utf8 informal.latin informal.latin
+run_case "reverse, informal no file" 2 empty        empty                    "cannot read 'nofile'" -- --reverse nofile
+VEDOMIX_INFORMAL_DATA=$WORK/empty run_case "reverse, informal no data" 2 informal.latin empty "informal reader's data" -- --reverse
 "$FILTER" --list > list.txt 2>&1 || fail "--list: exit code $?"
 for line in '^  Default Assignment +- +built in' '^  Pycckue bykBbI ' '^  mine +- +.*mine\.vtb: three entries' \
     '^  gost-779 +exact +GOST 7\.79-2000 system A' '^  gost-779-alt +exact ' '^  icao-doc-9303 +- +ICAO' \
@@ -531,6 +541,18 @@ if [ -n "$cpu" ]; then
     "$FILTER" -t distinct.vtb shrinking.bin > shrinking.now 2> /dev/null
     { [ "$rc" = 0 ] || [ "$rc" = 1 ]; } && cmp -s shrinking.out shrinking.now ||
         fail "an input cut short inside a page: exit $rc, $(cmp shrinking.out shrinking.now 2>&1)"
+fi
+
+# --- Informal Latin over many blocks: the same reading on one processor as
+# on all of them, and every line read as the one line alone is.
+for _ in $(seq 20000); do cat informal.latin; done > informal.many
+for _ in $(seq 20000); do cat informal.utf8; done > informal.many.utf8
+"$FILTER" --reverse --from-utf8 --to-utf8 < informal.many > informal.all 2> /dev/null ||
+    fail "informal, many blocks: exit $?"
+cmp -s informal.all informal.many.utf8 || fail "informal, many blocks: the reading differs"
+if command -v taskset > /dev/null; then
+    taskset -c 0 "$FILTER" --reverse --from-utf8 --to-utf8 < informal.many > informal.one
+    cmp -s informal.one informal.all || fail "informal: one processor reads otherwise than all"
 fi
 
 # --- Bounded memory: 1 GB through a pipe ---------------------------------------

@@ -33,6 +33,13 @@ expect_file() {  # PATH [executable]
 expect_file bin/vedomix-translit executable
 expect_file share/vedomix/tables/gost-7.79-b.vtb
 expect_file share/vedomix/tables/passport.vtb
+# The informal reader's data, found by the installed filter beside itself.
+expect_file share/vedomix/informal.dat
+size=$(stat -c %s "$DEST/usr/share/vedomix/informal.dat" 2>/dev/null || echo 0)
+[ "$size" -le 8388608 ] || fail "informal.dat is $size bytes (at most 8 MB)"
+got=$(echo "Privet, kak dela?" | env -u VEDOMIX_INFORMAL_DATA "$DEST/usr/bin/vedomix-translit" \
+    --reverse --from-utf8 --to-utf8)
+[ "$got" = "Привет, как дела?" ] || fail "installed filter reads informal Latin as '$got'"
 for table in gost-7.79-b passport; do
     cmp -s "$DEST/usr/share/vedomix/tables/$table.vtb" "$SOURCE_DIR/resources/tables/$table.vtb" ||
         fail "$table.vtb differs from the source"
@@ -258,7 +265,7 @@ if command -v dpkg-deb > /dev/null && command -v dpkg-shlibdeps > /dev/null; the
         fi
         contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
         for path in ./usr/bin/vedomix-translit ./usr/share/vedomix/tables/passport.vtb \
-            ./usr/share/vedomix/tables/gost-7.79-b.vtb; do
+            ./usr/share/vedomix/tables/gost-7.79-b.vtb ./usr/share/vedomix/informal.dat; do
             grep -qx "$path" <<< "$contents" || fail "package lacks $path"
         done
         for path in ./usr/share/doc/vedomix/copyright ./usr/share/doc/vedomix/changelog.gz \
