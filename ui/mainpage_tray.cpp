@@ -124,7 +124,8 @@ void TfmMainPage::TranslateClipboard(bool toClipboard) {
     ConfirmSaveChangesBracketed();
     reOutput->clear();
     UseDefaultCharFormat();
-    reOutput->document()->setModified(false);
+    EndTranslationPair();
+    MarkSaved();
     miPasteClick();
     if (!toClipboard) {
         miMaximizeClick();
@@ -141,7 +142,7 @@ void TfmMainPage::TranslateClipboard(bool toClipboard) {
         MoveCaretToStart(reOutput);
         // What is left in the editor is a copy of the clipboard, not the
         // user's work: the next translation needs no question.
-        reOutput->document()->setModified(false);
+        MarkSaved();
     }
 }
 
