@@ -21,6 +21,7 @@ constexpr CommandRow kFile[] = {
 
 constexpr CommandRow kEdit[] = {
     {&M::miUndomm,      "miUndomm",      "&Отменить",          "Ctrl+Z", &M::miUndoClick, kEditShortcut},
+    {&M::miRedomm,      "miRedomm",      "Пов&торить",         "Ctrl+Shift+Z; Ctrl+Y", &M::miRedoClick, kEditShortcut},
     {nullptr,           "N5"},
     {&M::miCutmm,       "miCutmm",       "&Вырезать",          "Ctrl+X", &M::miCutClick, kEditShortcut},
     {&M::miCopymm,      "miCopymm",      "&Копировать",        "Ctrl+C", &M::miCopyClick, kEditShortcut},

@@ -17,8 +17,9 @@ inline constexpr unsigned kStartsDisabled = 1;
 // Checkable and checked at first; the click does not move the mark, the
 // handler does.
 inline constexpr unsigned kHandlerChecks = 2;
-// One of the edit menu's five shortcuts: shown in the menu, carried out by
-// HandleEditShortcut once the enabling rule has run.
+// One of the edit menu's shortcuts: shown in the menu, carried out by
+// HandleEditShortcut once the enabling rule has run. The flag alone routes
+// the key: no other list names these items.
 inline constexpr unsigned kEditShortcut = 4;
 // A tray menu item: it does nothing while the icon is suspended, since a host
 // that draws the exported menu itself chooses past the callback message.
@@ -28,7 +29,7 @@ struct CommandRow {
     QAction* TfmMainPage::*action;  // nullptr: a separator named `name`
     const char* name;               // the objectName
     const char* caption = "";       // UTF-8, "&" before the access key
-    const char* shortcut = "";      // portable text: "Ctrl+N", "F2"
+    const char* shortcut = "";      // portable text: "Ctrl+N", "F2"; "; " between several
     CommandHandler handler = nullptr;
     unsigned flags = 0;
 };

@@ -81,6 +81,13 @@ TfmMainPage::TfmMainPage(QWidget* parent) : QMainWindow(parent) {
         entry = Replacement{};
     }
     LoadSettings();
+    // A new edit made after undoing ends the redo of every step past it.
+    connect(reOutput->document(), &QTextDocument::undoCommandAdded, this, [this] {
+        const int index = reOutput->document()->availableUndoSteps();
+        std::erase_if(pairSteps_,
+                      [index](const PairStep& step) { return step.undoIndex >= index; });
+    });
+    savedDigest_ = TextDigest();
     FileName = kUntitled;
     UndoShowsSource = true;
     TrayToggle = false;
@@ -186,8 +193,8 @@ QAction* TfmMainPage::NewAction(const CommandRow& row) {
     action->setObjectName(QString::fromLatin1(row.name));
     action->setIconVisibleInMenu(false);
     if (*row.shortcut != '\0') {
-        action->setShortcut(
-            QKeySequence(QString::fromLatin1(row.shortcut), QKeySequence::PortableText));
+        action->setShortcuts(QKeySequence::listFromString(QString::fromLatin1(row.shortcut),
+                                                          QKeySequence::PortableText));
         if ((row.flags & kEditShortcut) != 0) {
             action->setShortcutContext(Qt::WidgetShortcut);
         }
@@ -240,8 +247,9 @@ void TfmMainPage::CreateMenus() {
             QAction* action = NewAction(item);
             this->*item.action = action;
             menu->addAction(action);
-            if (row.caption != nullptr && *item.shortcut != '\0' &&
-                (item.flags & kEditShortcut) == 0) {
+            if ((item.flags & kEditShortcut) != 0) {
+                editShortcutItems_ << action;
+            } else if (row.caption != nullptr && *item.shortcut != '\0') {
                 windowWide << action;
             }
         }
@@ -397,14 +405,18 @@ bool TfmMainPage::event(QEvent* event) {
     return QMainWindow::event(event);
 }
 
-bool TfmMainPage::HandleEditShortcut(QKeyEvent* key) {
-    const QKeyCombination combination = key->keyCombination();
-    QAction* item = nullptr;
-    for (QAction* candidate : {miUndomm, miCutmm, miCopymm, miPastemm, miSelectAllmm}) {
-        if (candidate->shortcut() == QKeySequence(combination)) {
-            item = candidate;
+QAction* TfmMainPage::EditShortcutItem(const QKeyEvent* key) const {
+    const QKeySequence pressed(key->keyCombination());
+    for (QAction* candidate : editShortcutItems_) {
+        if (candidate->shortcuts().contains(pressed)) {
+            return candidate;
         }
     }
+    return nullptr;
+}
+
+bool TfmMainPage::HandleEditShortcut(QKeyEvent* key) {
+    QAction* const item = EditShortcutItem(key);
     if (item == nullptr) {
         return false;
     }
@@ -420,14 +432,10 @@ bool TfmMainPage::HandleEditShortcut(QKeyEvent* key) {
 bool TfmMainPage::eventFilter(QObject* watched, QEvent* event) {
     if (watched == reOutput) {
         if (event->type() == QEvent::ShortcutOverride) {
-            auto* key = static_cast<QKeyEvent*>(event);
-            for (QAction* candidate : {miUndomm, miCutmm, miCopymm, miPastemm, miSelectAllmm}) {
-                if (candidate->shortcut() == QKeySequence(key->keyCombination())) {
-                    event->accept();  // deliver it as a key press, to the filter below
-                    return true;
-                }
+            if (EditShortcutItem(static_cast<QKeyEvent*>(event)) != nullptr) {
+                event->accept();  // deliver it as a key press, to the filter below
+                return true;
             }
-            // Ctrl+Y/Ctrl+Shift+Z and the like: the editor's redo is no command here.
         } else if (event->type() == QEvent::KeyPress) {
             if (HandleEditShortcut(static_cast<QKeyEvent*>(event))) {
                 return true;

@@ -4,6 +4,7 @@
 // settings, tray).
 #pragma once
 
+#include <QList>
 #include <QMainWindow>
 #include <QString>
 
@@ -13,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/assignment_table.h"
 #include "core/rule.h"
@@ -98,6 +100,7 @@ public:
     QAction* Exit1 = nullptr;
     QMenu* Edit1 = nullptr;
     QAction* miUndomm = nullptr;
+    QAction* miRedomm = nullptr;
     QAction* miCutmm = nullptr;
     QAction* miCopymm = nullptr;
     QAction* miPastemm = nullptr;
@@ -187,6 +190,10 @@ public:
     bool TranslatePiecesToTempFile(std::string& translation);
     void TranslateInMemory();
     void sbTransUndoClick();
+    // Ends the pair of texts Undo translation switches between: New, Open and
+    // a clipboard translation into the editor start a document of their own,
+    // and Undo translation stays disabled until the next Translate.
+    void EndTranslationPair();
     // "Обратный перевод": Latin back to Cyrillic with the current system.
     void miReverseClick();
     // After Translate: a notice that goes by itself, when Cyrillic letters
@@ -214,6 +221,7 @@ public:
     // --- Edit and view commands ----------------------------------------------------
     void pmEditPopup();
     void miUndoClick();
+    void miRedoClick();
     void miCutClick();
     void miCopyClick();
     void miPasteClick();
@@ -285,6 +293,22 @@ public:
     platform::NotifyIcon* trayIcon() const { return trayIcon_.get(); }
 
     // --- Editor helpers ------------------------------------------------------------
+    // Takes the editor's text as the document's file holds it now (after
+    // Open and Save): the text is unmodified, and it is again whenever a
+    // whole-text step brings it back.
+    void MarkSaved();
+    // A whole-text step of Translate, Undo translation or the way back: one
+    // step of the editor's undo, which keeps the text's format.
+    void ReplaceTextAsStep(const QString& text);
+    // After a whole-text step (made, undone or redone): the text is modified
+    // exactly when it differs from the text last opened or saved.
+    void RecheckModified();
+    // Records that the undo step just made is one of Translate or Undo
+    // translation, with what the next Undo translation shows before and
+    // after it, so that Undo and Redo across it keep the pair in step.
+    // Translate starts a new pair: the steps of the last one are forgotten.
+    void RecordPairStep(bool showsSourceBefore, bool newPair = false);
+    std::size_t TextDigest() const;
     // The whole text with "\n" between lines, every character as it stands
     // (no-break spaces and line separators U+2028 included).
     QString EditorText() const;
@@ -322,6 +346,18 @@ private:
                            QAction* action);
     QFrame* NewBevel(const char* name, int x);
     bool HandleEditShortcut(class QKeyEvent* key);
+    // The edit menu's item for the key, when a row of the command map gives
+    // it kEditShortcut; nullptr otherwise.
+    QAction* EditShortcutItem(const class QKeyEvent* key) const;
+
+    struct PairStep {
+        int undoIndex;  // the editor's available undo steps right after it
+        bool showsSourceBefore;
+        bool showsSourceAfter;
+    };
+    std::vector<PairStep> pairSteps_;
+    std::size_t savedDigest_ = 0;
+    QList<QAction*> editShortcutItems_;
 
     std::unique_ptr<platform::NotifyIcon> trayIcon_;
     bool destroyed_ = false;

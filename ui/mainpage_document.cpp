@@ -159,7 +159,8 @@ void TfmMainPage::New1Click() {
     DocumentFormat = kDocumentFormat;
     reOutput->clear();
     UseDefaultCharFormat();
-    reOutput->document()->setModified(false);
+    EndTranslationPair();
+    MarkSaved();
 }
 
 void TfmMainPage::Open1Click() {
@@ -184,7 +185,8 @@ void TfmMainPage::Open1Click() {
             break;
     }
     SetDocumentName(path);
-    reOutput->document()->setModified(false);
+    EndTranslationPair();
+    MarkSaved();
 }
 
 void TfmMainPage::OpenDocumentFile(const QString& path) {
@@ -194,7 +196,8 @@ void TfmMainPage::OpenDocumentFile(const QString& path) {
     }
     LoadFromFile(path);
     SetDocumentName(path);
-    reOutput->document()->setModified(false);
+    EndTranslationPair();
+    MarkSaved();
 }
 
 void TfmMainPage::Save1Click() {
@@ -205,7 +208,7 @@ void TfmMainPage::Save1Click() {
     TextFormat format = DocumentFormat;
     WriteDocument(FileName, DocumentBytes(this, format));
     DocumentFormat = format;
-    reOutput->document()->setModified(false);
+    MarkSaved();
 }
 
 void TfmMainPage::SaveAs1Click() {
@@ -221,7 +224,7 @@ void TfmMainPage::SaveAs1Click() {
     WriteDocument(path, DocumentBytes(this, format));
     DocumentFormat = format;
     SetDocumentName(path);
-    reOutput->document()->setModified(false);
+    MarkSaved();
 }
 
 QPrinter& TfmMainPage::PrintSetup() {

@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -36,6 +37,7 @@ void TfmMainPage::pmEditPopup() {
     const bool canUndo = reOutput->document()->isUndoAvailable();
     miUndo->setEnabled(canUndo);
     miUndomm->setEnabled(canUndo);
+    miRedomm->setEnabled(reOutput->document()->isRedoAvailable());
 
     const QTextCursor cursor = reOutput->textCursor();
     const bool hasSelection = cursor.selectionEnd() - cursor.selectionStart() > 0;
@@ -54,7 +56,79 @@ void TfmMainPage::pmEditPopup() {
     miSelectAllmm->setEnabled(canSelectAll);
 }
 
-void TfmMainPage::miUndoClick() { reOutput->undo(); }
+void TfmMainPage::miUndoClick() {
+    QTextDocument* doc = reOutput->document();
+    const int index = doc->availableUndoSteps();
+    reOutput->undo();
+    for (const PairStep& step : pairSteps_) {
+        if (step.undoIndex == index) {
+            UndoShowsSource = step.showsSourceBefore;
+            RecheckModified();
+        }
+    }
+}
+
+void TfmMainPage::miRedoClick() {
+    QTextDocument* doc = reOutput->document();
+    reOutput->redo();
+    const int index = doc->availableUndoSteps();
+    for (const PairStep& step : pairSteps_) {
+        if (step.undoIndex == index) {
+            UndoShowsSource = step.showsSourceAfter;
+            RecheckModified();
+        }
+    }
+}
+
+std::size_t TfmMainPage::TextDigest() const {
+    // Only ever compared with another digest of this run's editor, so the
+    // raw text (paragraph separators and all) serves as it stands.
+    return qHash(reOutput->document()->toRawText(), 0x7664);
+}
+
+void TfmMainPage::MarkSaved() {
+    savedDigest_ = TextDigest();
+    reOutput->document()->setModified(false);
+}
+
+void TfmMainPage::RecheckModified() {
+    if (reOutput->document()->isModified() && TextDigest() == savedDigest_) {
+        reOutput->document()->setModified(false);
+    }
+}
+
+void TfmMainPage::ReplaceTextAsStep(const QString& text) {
+    QTextDocument* doc = reOutput->document();
+    QTextCursor cursor(doc);
+    cursor.select(QTextCursor::Document);
+    // What typing over the whole text would give: its format, and the first
+    // line's block format.
+    QTextCharFormat charFormat = cursor.charFormat();
+    charFormat.clearProperty(QTextFormat::ObjectType);
+    const QTextBlockFormat blockFormat = doc->begin().blockFormat();
+    const QTextCharFormat blockCharFormat = doc->begin().charFormat();
+    cursor.beginEditBlock();
+    cursor.removeSelectedText();
+    cursor.setBlockFormat(blockFormat);
+    cursor.setBlockCharFormat(blockCharFormat);
+    cursor.insertText(text, charFormat);
+    cursor.endEditBlock();
+    RecheckModified();
+}
+
+void TfmMainPage::RecordPairStep(bool showsSourceBefore, bool newPair) {
+    if (newPair) {
+        pairSteps_.clear();
+    }
+    pairSteps_.push_back(
+        {reOutput->document()->availableUndoSteps(), showsSourceBefore, UndoShowsSource});
+}
+
+void TfmMainPage::EndTranslationPair() {
+    miTransUndo->setEnabled(false);  // sbTransUndo shows the same action
+    UndoShowsSource = true;
+    pairSteps_.clear();
+}
 void TfmMainPage::miCutClick() { reOutput->cut(); }
 void TfmMainPage::miCopyClick() { reOutput->copy(); }
 void TfmMainPage::miPasteClick() { reOutput->paste(); }

@@ -60,33 +60,10 @@ void ForEachPiece(const QTextDocument* doc, F f) {
     }
 }
 
-// Replaces the whole text with make()'s in one step that the editor's undo
-// does not record: line breaks stay where they were, the text keeps the
-// format that typing over the whole of it would give, and the modified flag
-// keeps its value. The old text is freed before make() runs.
+// Replaces the whole text with make()'s as one step of the editor's undo.
 template <class Make>
-void ReplaceText(QTextDocument* doc, Make make) {
-    const bool modified = doc->isModified();
-    doc->setUndoRedoEnabled(false);
-    QTextCursor cursor(doc);
-    cursor.select(QTextCursor::Document);
-    QTextCharFormat charFormat = cursor.charFormat();
-    charFormat.clearProperty(QTextFormat::ObjectType);
-    const QTextBlockFormat blockFormat = doc->begin().blockFormat();
-    const QTextCharFormat blockCharFormat = doc->begin().charFormat();
-    // Emptying the document frees all of it at once; removing the text
-    // through a cursor would keep its characters until the next edit.
-    doc->clear();
-    QString text = make();
-    cursor = QTextCursor(doc);
-    cursor.beginEditBlock();
-    cursor.setBlockFormat(blockFormat);
-    cursor.setBlockCharFormat(blockCharFormat);
-    cursor.insertText(text, charFormat);
-    text = QString();
-    cursor.endEditBlock();
-    doc->setUndoRedoEnabled(true);
-    doc->setModified(modified);
+void ReplaceText(TfmMainPage* page, Make make) {
+    page->ReplaceTextAsStep(make());
 }
 
 }  // namespace
@@ -198,6 +175,7 @@ void TfmMainPage::miReverseClick() {
         cursor.select(QTextCursor::Document);
         cursor.insertText(QString::fromStdU16String(result));
         cursor.endEditBlock();
+        RecheckModified();
     }
     QTextCursor caret = reOutput->textCursor();
     caret.setPosition(0);
@@ -212,7 +190,7 @@ void TfmMainPage::TranslateInMemory() {
         const QString source = EditorText();
         const std::u16string result = TranslateText(rule, View(source), &gLeftOver);
         if (result != View(source)) {
-            ReplaceText(doc, [&] { return QString::fromStdU16String(result); });
+            ReplaceText(this, [&] { return QString::fromStdU16String(result); });
         }
         MoveCaretToStart(reOutput);
         return;
@@ -251,7 +229,7 @@ void TfmMainPage::TranslateInMemory() {
         });
     }
     if (changed) {
-        ReplaceText(doc, [&] {
+        ReplaceText(this, [&] {
             QString result = DecodedText(translation.size(), [&](char16_t* out) {
                 return DecodeText(translation, format, LineBreaks::Exact, out);
             });
@@ -297,21 +275,14 @@ void TfmMainPage::TranslateViaTempFiles() {
     platform::WriteTempFile(TempOutPath, translation);
     TempOutUtf8 = utf8Out;
 
-    // Both files are safe: the old text can go before the new one is made.
-    // A text typed and never saved is still the user's unsaved work, so the
-    // modified flag keeps its value. Loading takes the format of the text
-    // typed next, which emptying the document would reset.
-    const bool modified = reOutput->document()->isModified();
-    const QTextCharFormat typing = reOutput->currentCharFormat();
-    reOutput->document()->clear();
-    reOutput->setCurrentCharFormat(typing);
+    // One step of the editor's undo, so Ctrl+Z brings the source back.
     QString shown = DecodeTempFileText(translation, utf8Out);
     std::string().swap(translation);
-    LoadEditorText(shown);
+    ReplaceTextAsStep(shown);
     shown = QString();
-    reOutput->document()->setModified(modified);
     miTransUndo->setEnabled(true);  // sbTransUndo shows the same action
     UndoShowsSource = true;
+    RecordPairStep(false, true);
     MoveCaretToStart(reOutput);
 }
 
@@ -369,13 +340,11 @@ void TfmMainPage::sbTransUndoClick() {
     const QString& path = UndoShowsSource ? TempInPath : TempOutPath;
     // Read first: a file that has gone leaves the editor's text as it was.
     const std::string bytes = ReadFile(QFile::encodeName(path).toStdString());
-    const bool modified = reOutput->document()->isModified();
-    LoadEditorText(DecodeTempFileText(bytes, UndoShowsSource ? TempInUtf8 : TempOutUtf8));
-    reOutput->document()->setModified(modified);
-    if (!UndoShowsSource) {
-        MoveCaretToStart(reOutput);
-    }
+    const bool before = UndoShowsSource;
+    ReplaceTextAsStep(DecodeTempFileText(bytes, UndoShowsSource ? TempInUtf8 : TempOutUtf8));
+    MoveCaretToStart(reOutput);
     UndoShowsSource = !UndoShowsSource;
+    RecordPairStep(before);
 }
 
 }  // namespace vedomix

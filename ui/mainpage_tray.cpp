@@ -146,7 +146,8 @@ void TfmMainPage::TranslateClipboard(bool toClipboard) {
     ConfirmSaveChangesBracketed();
     reOutput->clear();
     UseDefaultCharFormat();
-    reOutput->document()->setModified(false);
+    EndTranslationPair();
+    MarkSaved();
     QTextCursor cursor = reOutput->textCursor();
     cursor.insertText(*read.text);
     reOutput->setTextCursor(cursor);
@@ -159,7 +160,7 @@ void TfmMainPage::TranslateClipboard(bool toClipboard) {
         MoveCaretToStart(reOutput);
         // What is left in the editor is a copy of the clipboard, not the
         // user's work: the next translation needs no question.
-        reOutput->document()->setModified(false);
+        MarkSaved();
         if (!error.isEmpty()) {
             TrayWarning(error);
         }

@@ -137,11 +137,16 @@ wait_for_picture "$E2E_TMP/plain.png" same "after OK in the font dialog"
 
 # --- A font chosen for one text stays with that text: opened again, the
 # file shows in the editor's own font.
-dialog=$(open_font_dialog)
-xdotool mousemove --window "$dialog" 290 82 click 1  # "Bold" in the list of styles
+# The style is chosen by keyboard, whatever fonts are installed: the list of
+# styles by its access key ("&Начертание"), then the style after the regular
+# one the dialog opens on.
+open_font_dialog >/dev/null
+xdotool key alt+Cyrillic_en
+sleep 0.3
+xdotool key Down
 sleep 0.3
 close_font_dialog
-wait_for_picture "$E2E_TMP/plain.png" differs "after choosing bold in the font dialog"
+wait_for_picture "$E2E_TMP/plain.png" differs "after choosing another style in the font dialog"
 open_by_completion "letter.txt"
 wait_for_picture "$E2E_TMP/plain.png" same "the text opened after a font was chosen"
 

@@ -28,6 +28,7 @@
 #include "tests/ui/support/fixture.h"
 #include "tests/ui/support/keyboard.h"
 #include "tests/ui/support/modal_script.h"
+#include "ui/command_map.h"
 #include "ui/mainpage.h"
 
 using namespace vedomix;
@@ -88,6 +89,7 @@ private slots:
     void enablingRule_data();
     void enablingRule();
     void shortcutsFollowTheRule();
+    void everyEditShortcutRowIsRouted();
     void deleteLeavesTheClipboard();
     void cutPasteUndo();
     void clipboardGetsExactlyTheEditorsCharacters();
@@ -231,6 +233,43 @@ void TestEdit::shortcutsFollowTheRule() {
     QSignalSpy undos(page->miUndomm, &QAction::triggered);
     QTest::keyClick(page->reOutput, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(undos.count(), 0);
+}
+
+// A row of the command map with kEditShortcut needs nothing else: each of its
+// keys, pressed in the editor, runs its item once the rule has enabled it.
+void TestEdit::everyEditShortcutRowIsRouted() {
+    ScopedCurrentDir cwd;
+    auto page = NewMainPage();
+    QVERIFY(QTest::qWaitForWindowActive(page.get()));
+    int rows = 0;
+    for (const MenuRow& menu : MenuMap()) {
+        for (const CommandRow& row : menu.items) {
+            if ((row.flags & kEditShortcut) == 0) {
+                continue;
+            }
+            ++rows;
+            QAction* item = page.get()->*row.action;
+            for (const QKeySequence& keys : QKeySequence::listFromString(
+                     QString::fromLatin1(row.shortcut), QKeySequence::PortableText)) {
+                // Every item enabled: two undo steps with one undone, part of
+                // the text selected, text in the clipboard.
+                page->LoadEditorText(QStringLiteral("abcdef"));
+                QTextCursor cursor(page->reOutput->document());
+                cursor.insertText(QStringLiteral("X"));
+                cursor.movePosition(QTextCursor::End);
+                cursor.insertText(QStringLiteral("Y"));
+                page->reOutput->undo();
+                Select(page->reOutput, 1, 3);
+                QGuiApplication::clipboard()->setText(QStringLiteral("clip"));
+                QSignalSpy runs(item, &QAction::triggered);
+                page->reOutput->setFocus();
+                QTest::keySequence(page->reOutput, keys);
+                QVERIFY2(runs.count() == 1,
+                         qPrintable(row.name + QStringLiteral(" by ") + keys.toString()));
+            }
+        }
+    }
+    QVERIFY(rows > 0);
 }
 
 void TestEdit::deleteLeavesTheClipboard() {

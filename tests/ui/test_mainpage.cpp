@@ -2,6 +2,7 @@
 // translation, the temporary files, and the exception display.
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
@@ -62,8 +63,11 @@ private slots:
     void undoTranslationCycle();
     void inMemoryAfterTempFileKeepsUndoArmed();
     void undoWithVanishedFileReportsAndKeepsState();
-    void translationKeepsTheModifiedFlag_data();
-    void translationKeepsTheModifiedFlag();
+    void translationChangesTheDocument_data();
+    void translationChangesTheDocument();
+    void undoAndRedoStepOverTranslations();
+    void aNewDocumentEndsTheTranslationPair_data();
+    void aNewDocumentEndsTheTranslationPair();
     void unusableTempFolderEndsTheCommandWithAMessage();
     void halfFailedTranslationKeepsEachFileReadable();
     void tempFilesGoAtCloseAndStayWhenCloseIsStopped();
@@ -137,7 +141,12 @@ void TestMainPage::menusAndToolbarAsLaidOut() {
             }
             QCOMPARE(action, page.get()->*item.action);
             QCOMPARE(action->text(), QString::fromUtf8(item.caption));
-            QCOMPARE(action->shortcut(), QKeySequence(QString::fromLatin1(item.shortcut)));
+            const QList<QKeySequence> keys =
+                *item.shortcut == '\0'
+                    ? QList<QKeySequence>()
+                    : QKeySequence::listFromString(QString::fromLatin1(item.shortcut),
+                                                   QKeySequence::PortableText);
+            QCOMPARE(action->shortcuts(), keys);
             QCOMPARE(action->isEnabled(), (item.flags & kStartsDisabled) == 0);
             QCOMPARE(action->isCheckable(), (item.flags & kHandlerChecks) != 0);
             QCOMPARE(action->isChecked(), (item.flags & kHandlerChecks) != 0);
@@ -384,7 +393,7 @@ void TestMainPage::undoWithVanishedFileReportsAndKeepsState() {
     QVERIFY(UndoShowsSource);  // the next click tries the same file again
 }
 
-void TestMainPage::translationKeepsTheModifiedFlag_data() {
+void TestMainPage::translationChangesTheDocument_data() {
     QTest::addColumn<int>("method");
     QTest::addColumn<bool>("typed");
     for (int method : {1, 0}) {
@@ -393,44 +402,140 @@ void TestMainPage::translationKeepsTheModifiedFlag_data() {
     }
 }
 
-// A text typed and never saved stays unsaved work through Translate and Undo
-// translation, so New still asks before it goes.
-void TestMainPage::translationKeepsTheModifiedFlag() {
+// A translation is a change of the document: New asks before it goes. Undo
+// translation (and Ctrl+Z) back to the text of the file leave it unmodified.
+void TestMainPage::translationChangesTheDocument() {
     QFETCH(int, method);
     QFETCH(bool, typed);
     ScopedCurrentDir cwd;
+    WriteBytes(cwd.file("a.txt"), QStringLiteral("Жук").toUtf8());
     auto page = NewMainPage();
     page->UseTempFiles = static_cast<std::uint8_t>(method);
     if (typed) {
         TypeText(page->reOutput, QStringLiteral("Жук"));
     } else {
-        page->LoadEditorText(QStringLiteral("Жук"));
-        page->reOutput->document()->setModified(false);
+        page->OpenDocumentFile(cwd.file("a.txt"));
     }
-    QCOMPARE(page->reOutput->document()->isModified(), typed);
+    auto modified = [&] { return page->reOutput->document()->isModified(); };
+    QCOMPARE(modified(), typed);
     page->miTranslate->trigger();
     QCOMPARE(page->EditorText(), QStringLiteral("Juk"));
-    QCOMPARE(page->reOutput->document()->isModified(), typed);
+    QVERIFY(modified());
     if (method == 1) {
-        for (const char* shown : {"Жук", "Juk"}) {
+        for (const char* shown : {"Жук", "Juk", "Жук"}) {
             page->miTransUndo->trigger();
             QCOMPARE(page->EditorText(), QString::fromUtf8(shown));
-            QCOMPARE(page->reOutput->document()->isModified(), typed);
+            QCOMPARE(modified(), typed || page->EditorText() != QStringLiteral("Жук"));
         }
+        page->miTransUndo->trigger();
     }
-    bool asked = false;
-    OnNextModal(
-        [&](QWidget* box) {
-            asked = true;
-            PressStandardButton(box, QMessageBox::Cancel);
-        },
-        typed ? 5000 : 200);
-    page->New1->trigger();
-    if (!typed) {
-        QTest::qWait(250);
+    {
+        ModalScript script({Press(QMessageBox::Cancel)});
+        page->New1->trigger();
+        QCOMPARE(script.answered(), 1);  // the translation is unsaved work
     }
-    QCOMPARE(asked, typed);
-    QCOMPARE(page->EditorText(), typed ? QStringLiteral("Juk") : QString());
+    QCOMPARE(page->EditorText(), QStringLiteral("Juk"));
+    page->pmEditPopup();
+    page->miUndomm->trigger();
+    QCOMPARE(page->EditorText(), QStringLiteral("Жук"));
+    QCOMPARE(modified(), typed);
+}
+
+// Translate and Undo translation are steps of the editor's undo: Ctrl+Z and
+// Redo go back and forth over them, and the next Undo translation still shows
+// the other text of the pair.
+void TestMainPage::undoAndRedoStepOverTranslations() {
+    ScopedCurrentDir cwd;
+    WriteBytes(cwd.file("a.txt"), QStringLiteral("Жук").toUtf8());
+    auto page = NewMainPage();
+    QVERIFY(QTest::qWaitForWindowActive(page.get()));
+    page->OpenDocumentFile(cwd.file("a.txt"));
+    page->reOutput->setFocus();
+    struct Step {
+        const char* what;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* text;
+        bool modified;
+    };
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    const Step steps[] = {
+        {"Translate", Qt::Key_T, ctrl, "Juk", true},
+        {"Undo", Qt::Key_Z, ctrl, "Жук", false},
+        {"Redo by Ctrl+Y", Qt::Key_Y, ctrl, "Juk", true},
+        {"nothing to redo", Qt::Key_Z, ctrlShift, "Juk", true},
+        {"Undo translation", Qt::Key_U, ctrl, "Жук", false},
+        {"Undo of it", Qt::Key_Z, ctrl, "Juk", true},
+        {"Undo translation again shows the source", Qt::Key_U, ctrl, "Жук", false},
+        {"Undo", Qt::Key_Z, ctrl, "Juk", true},
+        {"Undo of Translate", Qt::Key_Z, ctrl, "Жук", false},
+        {"Undo translation now shows the translation", Qt::Key_U, ctrl, "Juk", true},
+        {"Undo", Qt::Key_Z, ctrl, "Жук", false},
+        {"Redo by Ctrl+Shift+Z", Qt::Key_Z, ctrlShift, "Juk", true},
+        {"Undo translation", Qt::Key_U, ctrl, "Жук", false},
+    };
+    for (const Step& step : steps) {
+        QTest::keyClick(page->reOutput, step.key, step.modifiers);
+        QVERIFY2(page->EditorText() == QString::fromUtf8(step.text), step.what);
+        QVERIFY2(page->reOutput->document()->isModified() == step.modified, step.what);
+    }
+    // Typed text is a step of its own, kept through Translate.
+    QTest::keyClicks(page->reOutput, QStringLiteral("xy"));
+    const QString typed = page->EditorText();
+    page->miTranslate->trigger();
+    QTest::keyClick(page->reOutput, Qt::Key_Z, ctrl);
+    QCOMPARE(page->EditorText(), typed);
+}
+
+// New, Open and a clipboard translation into the editor start a document of
+// their own: Undo translation cannot bring the last one's text into it.
+void TestMainPage::aNewDocumentEndsTheTranslationPair_data() {
+    QTest::addColumn<QString>("command");
+    QTest::newRow("New") << "New";
+    QTest::newRow("Open") << "Open";
+    QTest::newRow("clipboard into the editor, in memory") << "clipboard";
+}
+
+void TestMainPage::aNewDocumentEndsTheTranslationPair() {
+    QFETCH(QString, command);
+    ScopedCurrentDir cwd;
+    WriteBytes(cwd.file("a.txt"), QStringLiteral("Ёж").toUtf8());
+    WriteBytes(cwd.file("b.txt"), QStringLiteral("Кот").toUtf8());
+    auto page = NewMainPage();
+    QVERIFY(QTest::qWaitForWindowActive(page.get()));
+    page->OpenDocumentFile(cwd.file("a.txt"));
+    page->miTranslate->trigger();
+    QVERIFY(page->miTransUndo->isEnabled());
+    QString expected;
+    if (command == "New") {
+        ModalScript script({Press(QMessageBox::No)});
+        page->New1->trigger();
+        TypeText(page->reOutput, QStringLiteral("новый"));
+        expected = QStringLiteral("новый");
+    } else if (command == "Open") {
+        ModalScript script({Press(QMessageBox::No), AcceptFile(cwd.file("b.txt"))});
+        page->Open1->trigger();
+        QCOMPARE(script.unexpected(), QStringList());
+        expected = QStringLiteral("Кот");
+    } else {
+        page->UseTempFiles = 0;
+        QGuiApplication::clipboard()->setText(QStringLiteral("Рыба"));
+        ModalScript script({Press(QMessageBox::No)});
+        page->miTranslateClpbrdToEditClick();
+        expected = QStringLiteral("Ryba");
+    }
+    QCOMPARE(page->EditorText(), expected);
+    QVERIFY(!page->miTransUndo->isEnabled());
+    QVERIFY(!page->sbTransUndo->isEnabled());
+    page->reOutput->setFocus();
+    QTest::keyClick(page->reOutput, Qt::Key_U, Qt::ControlModifier);
+    QCOMPARE(page->EditorText(), expected);
+    // The next Translate arms it again, with the new text.
+    page->UseTempFiles = 1;
+    page->miTranslate->trigger();
+    page->miTransUndo->trigger();
+    QCOMPARE(page->EditorText(), expected);
 }
 
 void TestMainPage::unusableTempFolderEndsTheCommandWithAMessage() {
