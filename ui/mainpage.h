@@ -255,7 +255,7 @@ public:
     // Recent files: the list kept in the state folder, and opening one.
     void RememberRecentFile(const QString& path);
     void OpenRecentFile(const QString& path);
-    // A document that has no file yet: untitled text that Save writes to `path`.
+    // An empty document named `path`, which has no file yet: Save creates it.
     void StartNewDocument(const QString& path);
     TRecentFiles* RecentFiles = nullptr;  // owned by miRecentFiles
     // Asks before a binary file is opened and loads it byte for byte; false

@@ -101,12 +101,15 @@ void TStatusLine::ShowModified(bool modified) {
 void TStatusLine::ShowCaret() {
     const QTextCursor cursor = editor_->textCursor();
     const QTextBlock block = cursor.block();
-    // The column counts characters: a surrogate pair is one.
-    const QString line = block.text().left(cursor.positionInBlock());
-    qsizetype column = line.size();
-    for (const QChar ch : line) {
-        if (ch.isLowSurrogate()) {
-            --column;
+    // The column counts characters: a surrogate pair is one. A very long
+    // line is not copied on every key; its column counts units.
+    qsizetype column = cursor.positionInBlock();
+    if (block.length() <= 64 * 1024) {
+        const QString line = block.text().left(column);
+        for (const QChar ch : line) {
+            if (ch.isLowSurrogate()) {
+                --column;
+            }
         }
     }
     lbCaret->setText(
