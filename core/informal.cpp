@@ -443,6 +443,8 @@ struct Reader::Impl {
     std::unique_ptr<WordCache> ownCache;
     WordCache::Impl* cache;
     std::unordered_map<std::string, std::string> fallbacks;  // for the current costs
+    std::unordered_map<std::string, std::shared_ptr<const Entry>> recent;
+    static constexpr std::size_t kRecent = 8192;
     std::vector<double> baseCost;  // the priors': the search's, the same for every reader
     static constexpr std::size_t kCandidates = 8;
 
@@ -563,7 +565,15 @@ struct Reader::Impl {
     }
 
     std::shared_ptr<const Entry> Lookup(const std::string& lower) {
+        // This reader's own copy of the words it met lately first: no lock.
+        if (const auto it = recent.find(lower); it != recent.end()) {
+            return it->second;
+        }
+        if (recent.size() >= kRecent) {
+            recent.clear();
+        }
         if (auto found = cache->Find(lower)) {
+            recent.emplace(lower, found);
             return found;
         }
         auto entry = std::make_shared<Entry>();
@@ -596,7 +606,9 @@ struct Reader::Impl {
         entry->english = plain.size() == lower.size() && dictionary.IsEnglish(plain);
         entry->englishWord = EnglishWords().contains(lower);
         entry->keptWord = KeptWords().contains(lower);
-        return cache->Add(lower, std::move(entry));
+        auto added = cache->Add(lower, std::move(entry));
+        recent.emplace(lower, added);
+        return added;
     }
 
     static constexpr double kScoreToNats = 0.057762265;  // ln 2 / 12: the file's log scale
