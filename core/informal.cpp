@@ -1141,7 +1141,6 @@ struct Reader::Impl {
                 for (std::uint16_t id : w.entry->candidates[best].rules) {
                     learned[id] += 1.0;
                 }
-                // The letters a spelling could have meant but did not.
                 changed = true;
             }
         }
