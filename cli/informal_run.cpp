@@ -156,9 +156,11 @@ int RunInformal(const InformalRunOptions& options) {
     // The first block teaches the spelling; every later block starts from
     // what it taught, so blocks can be read side by side on every processor
     // the filter may use and the reading is the same however many there are.
-    // Four at most: each reader keeps a cache of its own.
+    // The readers share one cache of the words looked up; six at most keep
+    // the blocks in flight within the memory the filter may take.
     Counts total;
-    informal::Reader first(*dictionary);
+    informal::WordCache cache;
+    informal::Reader first(*dictionary, &cache);
     std::string block;
     if (next(block)) {
         sink.Write(readBlock(first, block, total));
@@ -169,7 +171,7 @@ int RunInformal(const InformalRunOptions& options) {
     if (sched_getaffinity(0, sizeof cpus, &cpus) == 0) {
         threads = static_cast<std::size_t>(std::max(1, CPU_COUNT(&cpus)));
     }
-    threads = std::min<std::size_t>(threads, 4);
+    threads = std::min<std::size_t>(threads, 6);
     std::vector<std::unique_ptr<informal::Reader>> readers;
     std::vector<std::string> blocks, outs;
     std::vector<Counts> counts;
@@ -182,7 +184,7 @@ int RunInformal(const InformalRunOptions& options) {
             break;
         }
         while (readers.size() < blocks.size()) {
-            readers.push_back(std::make_unique<informal::Reader>(*dictionary));
+            readers.push_back(std::make_unique<informal::Reader>(*dictionary, &cache));
         }
         outs.assign(blocks.size(), {});
         counts.assign(blocks.size(), {});

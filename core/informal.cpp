@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <shared_mutex>
 #include <unordered_set>
 
 #include "core/informal_data.h"
@@ -375,6 +377,46 @@ const std::unordered_set<std::string_view>& EnglishWords() {
 
 }  // namespace
 
+// ---------------------------------------------------------------- the cache
+
+struct WordCache::Entry {
+    struct Candidate {
+        std::string key;
+        int score = 0;
+        std::vector<std::uint16_t> rules;
+        double channel = 0;  // at the priors' costs: for the search's order only
+    };
+    std::vector<Candidate> candidates;
+    bool english = false;      // in the English word list
+    bool englishWord = false;  // tells an English sentence
+    bool keptWord = false;     // a brand, format or acronym
+};
+
+struct WordCache::Impl {
+    std::shared_mutex mutex;
+    std::unordered_map<std::string, std::shared_ptr<const Entry>> map;
+    std::size_t limit;
+
+    std::shared_ptr<const Entry> Find(const std::string& word) {
+        std::shared_lock lock(mutex);
+        const auto it = map.find(word);
+        return it == map.end() ? nullptr : it->second;
+    }
+    // The entry that is there, which may be another thread's.
+    std::shared_ptr<const Entry> Add(const std::string& word, std::shared_ptr<const Entry> entry) {
+        std::unique_lock lock(mutex);
+        if (map.size() >= limit) {
+            map.clear();  // readers keep the entries of their current block alive
+        }
+        return map.emplace(word, std::move(entry)).first->second;
+    }
+};
+
+WordCache::WordCache(std::size_t limit) : impl_(std::make_unique<Impl>()) {
+    impl_->limit = std::max<std::size_t>(limit, 1);
+}
+WordCache::~WordCache() = default;
+
 // ---------------------------------------------------------------- the reader
 
 struct Reader::Impl {
@@ -390,25 +432,20 @@ struct Reader::Impl {
     std::vector<std::vector<int>> byFirst = std::vector<std::vector<int>>(128);
     std::vector<int> silent;  // letters typed as nothing
     int groupCount = 0;
-    std::vector<double> cost;      // -ln P(latin | letter), by rule
-    std::vector<double> learned;   // uses seen in confident readings, by rule
-    std::uint64_t generation = 0;  // bumped when the costs change
+    std::vector<double> cost;     // -ln P(latin | letter), by rule
+    std::vector<double> learned;  // uses seen in confident readings, by rule
+    // The letter by letter reading weighs the spellings as the first pass
+    // over the current text left them, and is computed once a word for it.
+    std::vector<double> startCost;
 
-    struct Candidate {
-        std::string key;
-        int score = 0;
-        std::vector<std::uint16_t> rules;
-        double channel = 0;
-        std::uint64_t generation = ~0ULL;
-    };
-    struct Entry {
-        std::vector<Candidate> candidates;
-        bool english = false;
-        std::string fallback;  // the letter by letter key, for the costs of fallbackGeneration
-        std::uint64_t fallbackGeneration = ~0ULL;
-    };
-    std::unordered_map<std::string, Entry> cache;
-    static constexpr std::size_t kCacheLimit = 16384;
+    using Candidate = WordCache::Entry::Candidate;
+    using Entry = WordCache::Entry;
+    std::unique_ptr<WordCache> ownCache;
+    WordCache::Impl* cache;
+    std::unordered_map<std::string, std::string> fallbacks;  // for the current costs
+    std::unordered_map<std::string, std::shared_ptr<const Entry>> recent;
+    static constexpr std::size_t kRecent = 8192;
+    std::vector<double> baseCost;  // the priors': the search's, the same for every reader
     static constexpr std::size_t kCandidates = 8;
 
     // One word's search.
@@ -417,7 +454,10 @@ struct Reader::Impl {
     std::vector<Candidate> collected;
     std::size_t budget = 0;
 
-    explicit Impl(const Dictionary& d) : dictionary(d) {
+    Impl(const Dictionary& d, WordCache* shared)
+        : dictionary(d),
+          ownCache(shared == nullptr ? std::make_unique<WordCache>(16384) : nullptr),
+          cache(shared == nullptr ? ownCache->impl_.get() : shared->impl_.get()) {
         std::vector<std::string> groups;
         for (std::size_t i = 0; i < kSpellingCount; ++i) {
             const std::string russian = TrieBytes(kSpellings[i].russian);
@@ -439,6 +479,13 @@ struct Reader::Impl {
         groupCount = static_cast<int>(groups.size());
         learned.assign(rules.size(), 0.0);
         Recost();
+        baseCost = cost;
+        Restart();
+    }
+
+    void Restart() {
+        startCost = cost;
+        fallbacks.clear();
     }
 
     void Recost() {
@@ -453,7 +500,6 @@ struct Reader::Impl {
                              (totals[rules[i].group] + kPriorWeight);
             cost[i] = -std::log(std::max(p, 1e-4));
         }
-        ++generation;
     }
 
     bool Prefix(const std::string& key) {
@@ -478,7 +524,7 @@ struct Reader::Impl {
                 const auto it = found.find(key);
                 if (it == found.end()) {
                     found.emplace(key, collected.size());
-                    collected.push_back({key, score, used, channel, 0});
+                    collected.push_back({key, score, used, channel});
                 } else if (collected[it->second].channel > channel) {
                     collected[it->second].rules = used;
                     collected[it->second].channel = channel;
@@ -495,7 +541,7 @@ struct Reader::Impl {
                 key += rule.russian;
                 if (Prefix(key)) {
                     used.push_back(static_cast<std::uint16_t>(id));
-                    Search(word, pos + rule.latin.size(), key, used, channel + cost[id], false);
+                    Search(word, pos + rule.latin.size(), key, used, channel + baseCost[id], false);
                     used.pop_back();
                 }
                 key.resize(key.size() - rule.russian.size());
@@ -509,7 +555,7 @@ struct Reader::Impl {
                     key += rules[id].russian;
                     if (Prefix(key)) {
                         used.push_back(static_cast<std::uint16_t>(id));
-                        Search(word, pos, key, used, channel + cost[id], true);
+                        Search(word, pos, key, used, channel + baseCost[id], true);
                         used.pop_back();
                     }
                     key.resize(key.size() - rules[id].russian.size());
@@ -518,11 +564,19 @@ struct Reader::Impl {
         }
     }
 
-    Entry& Lookup(const std::string& lower) {
-        if (const auto it = cache.find(lower); it != cache.end()) {
+    std::shared_ptr<const Entry> Lookup(const std::string& lower) {
+        // This reader's own copy of the words it met lately first: no lock.
+        if (const auto it = recent.find(lower); it != recent.end()) {
             return it->second;
         }
-        Entry entry;
+        if (recent.size() >= kRecent) {
+            recent.clear();
+        }
+        if (auto found = cache->Find(lower)) {
+            recent.emplace(lower, found);
+            return found;
+        }
+        auto entry = std::make_shared<Entry>();
         prefixes.clear();
         found.clear();
         collected.clear();
@@ -541,7 +595,7 @@ struct Reader::Impl {
             collected.pop_back();
         }
         collected.shrink_to_fit();
-        entry.candidates = std::move(collected);
+        entry->candidates = std::move(collected);
         collected = {};
         std::string plain;
         for (char c : lower) {
@@ -549,32 +603,33 @@ struct Reader::Impl {
                 plain.push_back(c);
             }
         }
-        entry.english = plain.size() == lower.size() && dictionary.IsEnglish(plain);
-        return cache.emplace(lower, std::move(entry)).first->second;
+        entry->english = plain.size() == lower.size() && dictionary.IsEnglish(plain);
+        entry->englishWord = EnglishWords().contains(lower);
+        entry->keptWord = KeptWords().contains(lower);
+        auto added = cache->Add(lower, std::move(entry));
+        recent.emplace(lower, added);
+        return added;
     }
 
     static constexpr double kScoreToNats = 0.057762265;  // ln 2 / 12: the file's log scale
     static constexpr double kBigramWeight = 0.5 / 16.0;
 
-    double Channel(Candidate& candidate) {
-        if (candidate.generation != generation) {
-            candidate.channel = 0;
-            for (std::uint16_t id : candidate.rules) {
-                candidate.channel += cost[id];
-            }
-            candidate.generation = generation;
+    double Channel(const Candidate& candidate) const {
+        double channel = 0;
+        for (std::uint16_t id : candidate.rules) {
+            channel += cost[id];
         }
-        return candidate.channel;
+        return channel;
     }
 
     // The best candidate (index) with the ending before, and its lead over the
     // next; -1 when there is none.
-    int Best(Entry& entry, int previousEnding, double* lead, double* bestTotal) {
+    int Best(const Entry& entry, int previousEnding, double* lead, double* bestTotal) const {
         int best = -1;
         double first = -std::numeric_limits<double>::infinity();
         double second = first;
         for (std::size_t i = 0; i < entry.candidates.size(); ++i) {
-            Candidate& c = entry.candidates[i];
+            const Candidate& c = entry.candidates[i];
             double total = c.score * kScoreToNats - Channel(c);
             if (previousEnding >= 0) {
                 total += kBigramWeight * dictionary.Bigram(previousEnding, EndingClass(c.key));
@@ -771,7 +826,7 @@ struct Reader::Impl {
     enum class Verdict { Keep, Russian, Fallback };
     struct Word {
         std::string lower;
-        Entry* entry = nullptr;
+        std::shared_ptr<const Entry> entry;
         bool forcedKeep = false;
         bool english = false;
         bool translitLooking = false;
@@ -833,9 +888,9 @@ struct Reader::Impl {
                 contraction = true;
             }
         }
-        const bool english = EnglishWords().contains(w.lower);
-        w.forcedKeep = mixed || english || contraction || KeptWords().contains(w.lower);
-        w.entry = &Lookup(w.lower);
+        w.entry = Lookup(w.lower);
+        const bool english = w.entry->englishWord;
+        w.forcedKeep = mixed || english || contraction || w.entry->keptWord;
         w.english = w.entry->english || english || contraction;
         const bool russian = !w.entry->candidates.empty();
         w.cls = russian ? (w.english ? 3 : 1) : (w.english ? 2 : 0);
@@ -872,12 +927,14 @@ struct Reader::Impl {
     // A letter by letter reading for words no list holds: the likeliest path
     // through the same spellings, with the letters weighed by how Russian
     // words go on from the two letters before.
-    std::string Fallback(std::string_view typed, Entry& entry) {
-        if (entry.fallbackGeneration != generation) {
-            entry.fallback = FallbackKey(LowerAscii(typed));
-            entry.fallbackGeneration = generation;
+    std::string Fallback(std::string_view typed) {
+        std::string lower = LowerAscii(typed);
+        auto it = fallbacks.find(lower);
+        if (it == fallbacks.end()) {
+            std::string key = FallbackKey(lower);
+            it = fallbacks.emplace(std::move(lower), std::move(key)).first;
         }
-        return entry.fallback.empty() ? std::string(typed) : Render(typed, entry.fallback);
+        return it->second.empty() ? std::string(typed) : Render(typed, it->second);
     }
 
     std::string FallbackKey(const std::string& lower) {
@@ -930,7 +987,8 @@ struct Reader::Impl {
                 // around it all but ask for it.
                 for (int id : silent) {
                     int a = node.a, b = node.b;
-                    const double c = node.cost + cost[id] + 4.0 + letters(a, b, rules[id].russian);
+                    const double c =
+                        node.cost + startCost[id] + 4.0 + letters(a, b, rules[id].russian);
                     relax(pos, a, b, true, c, index, id);
                 }
             }
@@ -962,7 +1020,8 @@ struct Reader::Impl {
                     const Node node = nodes[index];
                     int a = node.a, b = node.b;
                     const double shorter = 1.5 * static_cast<double>(longest - rule.latin.size());
-                    const double c = node.cost + cost[id] + shorter + letters(a, b, rule.russian);
+                    const double c =
+                        node.cost + startCost[id] + shorter + letters(a, b, rule.russian);
                     relax(pos + rule.latin.size(), a, b, false, c, index, id);
                 }
             }
@@ -1019,7 +1078,7 @@ struct Reader::Impl {
                             ++ru;
                             ++seen;
                         } else if ((words[j].cls == 2 && !words[j].forcedKeep) ||
-                                   EnglishWords().contains(words[j].lower)) {
+                                   words[j].entry->englishWord) {
                             // Brands and acronyms are typed in either language.
                             ++en;
                             ++seen;
@@ -1058,11 +1117,6 @@ struct Reader::Impl {
     }
 
     std::string Read(std::string_view text) {
-        // Bounded memory: the words of one call point into the cache, so it
-        // is only ever emptied between calls.
-        if (cache.size() >= kCacheLimit) {
-            cache.clear();
-        }
         const std::vector<Segment> segments = Split(text);
         std::vector<Word> words;
         std::vector<std::size_t> at;
@@ -1087,13 +1141,13 @@ struct Reader::Impl {
                 for (std::uint16_t id : w.entry->candidates[best].rules) {
                     learned[id] += 1.0;
                 }
-                // The letters a spelling could have meant but did not.
                 changed = true;
             }
         }
         if (changed) {
             Recost();
         }
+        Restart();
 
         // Second pass, with the ending of the word before.
         std::string out;
@@ -1120,7 +1174,7 @@ struct Reader::Impl {
                 out += Render(piece, key);
                 previousEnding = EndingClass(key);
             } else if (w.verdict == Verdict::Fallback) {
-                out += Fallback(piece, *w.entry);
+                out += Fallback(piece);
                 previousEnding = -1;
             } else {
                 out.append(piece);
@@ -1131,7 +1185,8 @@ struct Reader::Impl {
     }
 };
 
-Reader::Reader(const Dictionary& dictionary) : impl_(std::make_unique<Impl>(dictionary)) {}
+Reader::Reader(const Dictionary& dictionary, WordCache* shared)
+    : impl_(std::make_unique<Impl>(dictionary, shared)) {}
 Reader::~Reader() = default;
 
 std::string Reader::Read(std::string_view text) { return impl_->Read(text); }
@@ -1144,7 +1199,7 @@ std::vector<Reading> Reader::Readings(std::string_view word, std::size_t limit) 
     }
     std::vector<std::pair<double, std::size_t>> order;
     for (std::size_t i = 0; i < w.entry->candidates.size(); ++i) {
-        auto& c = w.entry->candidates[i];
+        const auto& c = w.entry->candidates[i];
         order.emplace_back(c.score * Impl::kScoreToNats - impl_->Channel(c), i);
     }
     std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a > b; });
@@ -1163,12 +1218,14 @@ void Reader::SetHabits(const Habits& habits) {
     if (habits.uses.size() == impl_->learned.size()) {
         impl_->learned = habits.uses;
         impl_->Recost();
+        impl_->Restart();
     }
 }
 
 void Reader::Reset() {
     std::fill(impl_->learned.begin(), impl_->learned.end(), 0.0);
     impl_->Recost();
+    impl_->Restart();
 }
 
 }  // namespace vedomix::informal

@@ -61,9 +61,27 @@ struct Reading {
     double score = 0;
 };
 
+// The words already looked up and their possible readings, for readers on
+// several threads to share (it locks itself). Bounded: emptied when full.
+class WordCache {
+public:
+    explicit WordCache(std::size_t limit = 65536);
+    ~WordCache();
+    WordCache(const WordCache&) = delete;
+    WordCache& operator=(const WordCache&) = delete;
+
+    struct Entry;
+    struct Impl;
+
+private:
+    friend class Reader;
+    std::unique_ptr<Impl> impl_;
+};
+
 class Reader {
 public:
-    explicit Reader(const Dictionary& dictionary);
+    // Without a shared cache, the reader keeps one of its own.
+    explicit Reader(const Dictionary& dictionary, WordCache* shared = nullptr);
     ~Reader();
 
     // Reads `text` (UTF-8) and returns it with its Latin Russian words in
