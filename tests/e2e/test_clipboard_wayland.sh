@@ -1,8 +1,13 @@
-# The clipboard commands in a Wayland session: without wl-paste and wl-copy
-# the command says what is missing; with them, under a headless sway (which
-# offers the data-control protocol that wl-clipboard uses), alone and with the
-# program running. sway refuses to run as root, so as root this part runs as
-# the user nobody.
+# The clipboard in a Wayland session: without wl-paste and wl-copy the command
+# says what is missing; with them, under a headless sway (which offers the
+# data-control protocol that wl-clipboard uses), the command alone and with
+# the program running on Qt's Wayland platform, and that program's icon in
+# waybar's tray (a real StatusNotifierItem host on a session bus of the
+# test's own): the middle click, both clipboard items of the menu, a list of
+# files that is no text, and the menu greyed while a box from the icon is up.
+# The host's clicks go as waybar sends them, over D-Bus (sni_host): a
+# headless sway has no pointer. sway refuses to run as root, so as root this
+# part runs as the user nobody.
 set -u
 APP=$(realpath "$1")
 
@@ -51,6 +56,145 @@ if [[ "${2:-}" == --inside ]]; then
     done
     [[ "$(wl-paste -n 2>/dev/null)" == ready ]] || fail "wl-copy and wl-paste do not work under sway"
 
+    sway_names() {
+        SWAYSOCK=$(ls "$XDG_RUNTIME_DIR"/sway-ipc.*.sock 2>/dev/null | head -n 1) \
+            swaymsg -t get_tree 2>/dev/null | grep -o '"name": "[^"]*"'
+    }
+    # Waits (up to 10 s) until a window whose name starts so is on screen
+    # ($2 = 0: until none is).
+    wait_sway_window() {
+        local i
+        for i in $(seq 1 200); do
+            if sway_names | grep -qF "\"name\": \"$1"; then
+                [[ ${2:-1} == 1 ]] && return 0
+            else
+                [[ ${2:-1} == 0 ]] && return 0
+            fi
+            sleep 0.05
+        done
+        fail "window '$1' $([[ ${2:-1} == 1 ]] && echo "did not appear" || echo "did not go")"
+    }
+    wait_clip() {
+        local i
+        for i in $(seq 1 200); do
+            [[ "$(clip)" == "$1" ]] && return 0
+            sleep 0.05
+        done
+        fail "$2: the clipboard holds '$(clip)', expected '$1'"
+    }
+    # Keys for the focused window: a virtual keyboard that waits a little
+    # first, so that the window has bound the new keyboard before they come
+    # (the callers try again when they are lost all the same).
+    keys() { wtype -s 700 "$@" -s 300; }
+
+    start_tray_host() {
+        cat >"$WL_TMP/bus.conf" <<EOF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=$WL_TMP/bus</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/>
+  </policy>
+</busconfig>
+EOF
+        dbus-daemon --config-file="$WL_TMP/bus.conf" --nofork --nopidfile --print-address=3 \
+            3>"$WL_TMP/bus.address" >"$WL_TMP/bus.log" 2>&1 &
+        PIDS+=("$!")
+        for _ in $(seq 1 200); do
+            [[ -s "$WL_TMP/bus.address" ]] && break
+            sleep 0.05
+        done
+        [[ -s "$WL_TMP/bus.address" ]] || fail "dbus-daemon did not start"
+        DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$WL_TMP/bus.address")
+        export DBUS_SESSION_BUS_ADDRESS
+        printf '{"position": "top", "height": 24, "modules-right": ["tray"]}' >"$WL_TMP/waybar.json"
+        : >"$WL_TMP/waybar.css"
+        waybar -c "$WL_TMP/waybar.json" -s "$WL_TMP/waybar.css" >"$WL_TMP/waybar.log" 2>&1 &
+        PIDS+=("$!")
+        for _ in $(seq 1 200); do
+            "$SNI" items >/dev/null 2>&1 && return 0
+            sleep 0.05
+        done
+        fail "waybar's tray offers no StatusNotifierWatcher"
+    }
+
+    # The exported menu as waybar reads it: ENABLED LABEL of each item.
+    tray_menu() { "$SNI" menu "$ITEM" | awk -F '\t' '$2 == "standard" { print $3 " " $4 }'; }
+    tray_click() {
+        local id
+        id=$("$SNI" menu "$ITEM" | awk -F '\t' -v label="$1" '$4 == label { print $1 }')
+        [[ -n "$id" ]] || fail "no item '$1' in the exported menu"
+        "$SNI" click "$ITEM" "$id" || fail "the host could not choose '$1'"
+    }
+
+    tray_checks() {
+        # Background mode from the File menu ("&Файл", then up to "Фоновый
+        # режим"): the window leaves the screen, its icon joins the tray.
+        ITEM=""
+        for _ in 1 2 3; do
+            keys -M alt ф -m alt -s 300 -k Up -k Up -k Return
+            for _ in $(seq 1 60); do
+                ITEM=$("$SNI" items 2>/dev/null | head -n 1)
+                [[ -n "$ITEM" ]] && break 2
+                sleep 0.05
+            done
+        done
+        [[ -n "$ITEM" ]] || fail "background mode: no icon in waybar's tray"
+        ITEM=${ITEM%%/*}  # the item's bus name, without its object path
+        wait_sway_window "Vedomix Translator - " 0
+
+        # The middle click translates the clipboard in place.
+        printf 'Щука' | wl-copy
+        "$SNI" call "$ITEM" SecondaryActivate || fail "the item refused the middle click"
+        wait_clip "SchyKa" "middle click"
+
+        # With text on the clipboard both clipboard items are enabled.
+        printf 'Жук' | wl-copy
+        [[ "$(tray_menu | grep -c '^1 Перевести буфер')" == 2 ]] ||
+            fail "the clipboard items are greyed with text on the clipboard: $(tray_menu)"
+        tray_click "Перевести буфер в самого себя"
+        wait_clip ">|<yK" "Перевести буфер в самого себя"
+
+        # Files copied in a file manager are no text: the items are greyed,
+        # the middle click warns, meanwhile the whole menu is greyed, and the
+        # files stay. (GNOME's own type for them: wl-copy would offer any
+        # text/* type, text/uri-list too, as plain text as well.)
+        local files='copy
+file:///tmp/%D0%96%D1%83%D0%BA.txt'
+        printf '%s' "$files" | wl-copy --type x-special/gnome-copied-files
+        [[ "$(tray_menu | grep -c '^0 Перевести буфер')" == 2 ]] ||
+            fail "the clipboard items are enabled for a list of files: $(tray_menu)"
+        "$SNI" call "$ITEM" SecondaryActivate || fail "the item refused the middle click"
+        wait_sway_window 'Vedomix Translator"'
+        [[ -z "$(tray_menu | grep -v '^0 ')" ]] || fail "items enabled while the box is up: $(tray_menu)"
+        for _ in 1 2 3; do
+            keys -k Return
+            sway_names | grep -qF '"name": "Vedomix Translator"' || break
+        done
+        wait_sway_window 'Vedomix Translator"' 0
+        [[ "$(wl-paste --no-newline --type x-special/gnome-copied-files 2>/dev/null)" == "$files" ]] ||
+            fail "the list of files left the clipboard: '$(wl-paste -n 2>&1)'"
+        [[ -z "$(tray_menu | grep -v '^1 ' | grep -v 'Перевести буфер')" ]] ||
+            fail "items greyed after the box: $(tray_menu)"
+
+        # Into the editor: the window comes back with the translation, and
+        # the clipboard keeps its text.
+        printf 'Жук и ёж' | wl-copy
+        tray_click "Перевести буфер в окно редактора"
+        wait_sway_window "Vedomix Translator - "
+        [[ "$(clip)" == "Жук и ёж" ]] || fail "into the editor: the clipboard changed to '$(clip)'"
+        for _ in 1 2 3; do
+            keys -M ctrl a -m ctrl -M ctrl c -m ctrl
+            [[ "$(clip)" == ">|<yK u e>|<" ]] && break
+        done
+        wait_clip ">|<yK u e>|<" "the editor's text, copied"
+        "$SNI" items | grep -q . && fail "the icon stayed with the window back"
+        return 0
+    }
+
     mkdir -p "$XDG_CONFIG_HOME/vedomix"
     printf '\001Pycckue bykBbI' >"$XDG_CONFIG_HOME/vedomix/vedomix.cfg"
     clip() { wl-paste -n 2>/dev/null; }
@@ -71,6 +215,12 @@ if [[ "${2:-}" == --inside ]]; then
 
     # The program running on Qt's Wayland platform answers with its own table,
     # through wl-clipboard as its window has no keyboard focus.
+    TRAY=0
+    if [[ -x "$SNI" ]] && command -v waybar >/dev/null && command -v wtype >/dev/null &&
+        command -v dbus-daemon >/dev/null; then
+        TRAY=1
+        start_tray_host
+    fi
     QT_QPA_PLATFORM=wayland "$APP" >"$WL_TMP/app.log" 2>&1 &
     PIDS+=("$!")
     for _ in $(seq 1 200); do
@@ -82,6 +232,11 @@ if [[ "${2:-}" == --inside ]]; then
     printf 'Жук' | wl-copy
     timeout 20 "$APP" --translate-clipboard || fail "running: exit status $?"
     [[ "$(clip)" == ">|<yK" ]] || fail "running: the clipboard holds '$(clip)'"
+    if [[ $TRAY == 1 ]]; then
+        tray_checks
+    else
+        echo "SKIP: the tray part needs waybar, wtype and dbus-daemon"
+    fi
     echo "PASS (inside)"
     exit 0
 fi
@@ -101,6 +256,7 @@ fi
 WL_TMP=$(mktemp -d /tmp/vedomix-wl.XXXXXX)
 trap 'rm -rf "$WL_TMP"' EXIT
 mkdir -m 700 "$WL_TMP/run" "$WL_TMP/config"
+SNI=$(realpath "${VEDOMIX_SNI_HOST:-$(dirname "$APP")/../tests/sni_host}" 2>/dev/null)
 runner=()
 script=$0
 if [[ $(id -u) -eq 0 ]]; then
@@ -108,11 +264,13 @@ if [[ $(id -u) -eq 0 ]]; then
     # (it links only system libraries) and of this script go with the session.
     cp "$APP" "$WL_TMP/vedomix"
     cp "$0" "$WL_TMP/test.sh"
+    [[ -x "$SNI" ]] && cp "$SNI" "$WL_TMP/sni_host" && SNI=$WL_TMP/sni_host
     APP=$WL_TMP/vedomix
     script=$WL_TMP/test.sh
     chown -R nobody:nogroup "$WL_TMP"
     runner=(setpriv --reuid nobody --regid nogroup --clear-groups)
 fi
-"${runner[@]}" env -u DISPLAY LC_ALL=C.UTF-8 PATH="$PATH" bash "$script" "$APP" --inside "$WL_TMP" ||
+"${runner[@]}" env -u DISPLAY -u DBUS_SESSION_BUS_ADDRESS LC_ALL=C.UTF-8 PATH="$PATH" SNI="$SNI" \
+    bash "$script" "$APP" --inside "$WL_TMP" ||
     exit 1
 echo "PASS"
