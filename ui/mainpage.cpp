@@ -326,12 +326,15 @@ QFileDialog* TfmMainPage::SaveResultDialog() {
     dlSaveResult->setObjectName(QStringLiteral("dlSaveResult"));
     dlSaveResult->setOption(QFileDialog::DontUseNativeDialog, true);
     CloseCompletionWithDialog(dlSaveResult);
-    dlSaveResult->setOption(QFileDialog::DontConfirmOverwrite, true);
+    // An existing file is replaced only after the dialog's own question,
+    // whose default keeps the file.
+    dlSaveResult->setOption(QFileDialog::DontConfirmOverwrite, false);
     dlSaveResult->setAcceptMode(QFileDialog::AcceptSave);
     dlSaveResult->setFileMode(QFileDialog::AnyFile);
     dlSaveResult->setDefaultSuffix(QStringLiteral("txt"));
     dlSaveResult->setOption(QFileDialog::HideNameFilterDetails, true);
-    dlSaveResult->setNameFilters({QStringLiteral("Текстовый файл (*.txt) (*.txt)"),
+    // Each text type is named by the encoding it writes.
+    dlSaveResult->setNameFilters({QStringLiteral("Текстовый файл Windows-1251 (*.txt) (*.txt)"),
                                   QStringLiteral("Текстовый файл UTF-8 (*.txt) (*.txt)"),
                                   QStringLiteral("Все файлы (*.*) (*)")});
     return dlSaveResult;

@@ -308,6 +308,9 @@ private:
     };
     std::vector<PairStep> pairSteps_;
     std::size_t savedDigest_ = 0;
+    // The document is a DOS reading of a file written in UTF-8: Save does not
+    // write it back over that file, it asks for a name and type as Save As.
+    bool saveNeedsName_ = false;
     QList<QAction*> editShortcutItems_;
 
     std::unique_ptr<platform::NotifyIcon> trayIcon_;
