@@ -7,8 +7,9 @@
 
 namespace vedomix {
 
-bool ClipboardOffersText() {
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+bool ClipboardOffersText() { return MimeOffersText(QGuiApplication::clipboard()->mimeData()); }
+
+bool MimeOffersText(const QMimeData* data) {
     if (data == nullptr) {
         return false;
     }

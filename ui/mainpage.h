@@ -204,6 +204,9 @@ public:
     // Opens a file as Open does with the file type "Текстовый файл Windows":
     // the document from the command line and the desktop.
     void OpenDocumentFile(const QString& path);
+    // A local file dropped on the editor: opened as the command line opens
+    // one, after the save question.
+    void OpenDroppedFile(const QString& path);
     void AwaitPrintServer();
     void SubmitPrintJob(QPrinter& printer, const QString& path);
 

@@ -222,6 +222,12 @@ void TfmMainPage::OpenDocumentFile(const QString& path) {
     MarkSaved();
 }
 
+void TfmMainPage::OpenDroppedFile(const QString& path) {
+    ConfirmSaveChanges();
+    UseDefaultCharFormat();
+    OpenDocumentFile(path);
+}
+
 void TfmMainPage::Save1Click() {
     if (FileName == kUntitled || saveNeedsName_) {
         SaveAs1Click();

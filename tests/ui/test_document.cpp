@@ -2,6 +2,7 @@
 // real window, its real dialogs and real files.
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QFileSystemModel>
 #include <QFontMetricsF>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QProcess>
@@ -19,6 +21,7 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QTextCursor>
+#include <QUrl>
 
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -107,6 +110,8 @@ private slots:
     void failedWriteKeepsEverything();
     void charactersOutsideCp1251AskFirst_data();
     void charactersOutsideCp1251AskFirst();
+    void dropOnTheEditor_data();
+    void dropOnTheEditor();
     void printToPdf_data();
     void printToPdf();
 };
@@ -783,6 +788,66 @@ void TestDocument::charactersOutsideCp1251AskFirst() {
         QCOMPARE(script.seen(), QStringList());
         QCOMPARE(ReadBytes(path), saved + "\r\n");  // a new document's line ends: CR LF
     }
+}
+
+void TestDocument::dropOnTheEditor_data() {
+    QTest::addColumn<QString>("what");   // file, text, remote (a list of non-local addresses)
+    QTest::addColumn<bool>("modified");  // the document before the drop
+    QTest::addColumn<int>("answer");     // to the save question
+    QTest::newRow("a file") << "file" << false << 0;
+    QTest::newRow("a file on a modified text, No") << "file" << true << int{QMessageBox::No};
+    QTest::newRow("a file on a modified text, Cancel")
+        << "file" << true << int{QMessageBox::Cancel};
+    QTest::newRow("text") << "text" << false << 0;
+    QTest::newRow("addresses only") << "remote" << false << 0;
+}
+
+// A file dropped from a file manager opens (after the save question); text
+// dropped is inserted; a list of addresses is no text.
+void TestDocument::dropOnTheEditor() {
+    QFETCH(QString, what);
+    QFETCH(bool, modified);
+    QFETCH(int, answer);
+    ScopedCurrentDir cwd;
+    const QString path = cwd.file("dropped.txt");
+    WriteBytes(path, QStringLiteral("Щука\n").toUtf8());
+    auto page = NewMainPage();
+    page->LoadEditorText(QStringLiteral("было"));
+    page->reOutput->document()->setModified(modified);
+    const DocumentState before = StateOf(page.get());
+
+    auto* data = new QMimeData;
+    if (what == "file") {
+        data->setUrls({QUrl::fromLocalFile(path)});
+        data->setText(QUrl::fromLocalFile(path).toString());  // as file managers also offer
+    } else if (what == "text") {
+        data->setText(QStringLiteral("новое "));
+    } else {
+        data->setUrls({QUrl(QStringLiteral("https://example.org/a.txt"))});
+    }
+    QWidget* viewport = page->reOutput->viewport();
+    const QPoint at(2, 2);
+    QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    QCOMPARE(move.isAccepted(), what != "remote");
+    ModalScript script(answer != 0 ? std::vector<ModalAnswer>{Press(answer)}
+                                   : std::vector<ModalAnswer>{});
+    QDropEvent drop(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+    QTest::qWait(100);
+    QCOMPARE(script.unexpected(), QStringList());
+    QCOMPARE(script.answered(), answer != 0 ? 1 : 0);
+    if (what == "file" && answer != QMessageBox::Cancel) {
+        QCOMPARE(StateOf(page.get()),
+                 (DocumentState{"Щука\n", path, Caption("dropped.txt"), false}));
+    } else if (what == "text") {
+        QCOMPARE(page->EditorText(), QStringLiteral("новое было"));
+    } else {
+        QCOMPARE(StateOf(page.get()), before);
+    }
+    delete data;
 }
 
 void TestDocument::printToPdf_data() {
