@@ -132,7 +132,15 @@ private:
     // Runs the list of systems; the chosen one, or nullptr when cancelled.
     const SystemData* ChooseSystem();
     void ShowSystemLine();
+    // Back to the item chosen before a cancelled list or file chooser.
+    void SpringBack();
+    // "Система..." clicked while a system is chosen: the list again.
+    void ChooseSystemAgain();
     bool cancelling_ = false;
+    // The dialog's height without the system line, which shows only while a
+    // system is chosen.
+    int heightWithoutSystem_ = 0;
+    int systemLineHeight_ = 0;
 };
 
 extern TfmAssignment* fmAssignment;
