@@ -42,6 +42,8 @@ struct SystemData {
 // Every system that ships, in the order the list shows them.
 std::span<const SystemData> Systems();
 const SystemData* FindSystem(std::string_view name);
+// The description in Russian, as the window shows it (systems_ru.cpp).
+std::string_view RussianDescription(const SystemData& system);
 
 // Characters the exact systems write where a plain transliteration would not
 // read back: a separator between two texts that would run together, and a

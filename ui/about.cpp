@@ -64,7 +64,8 @@ TfmAbout::TfmAbout(QWidget* parent) : QDialog(parent) {
     Edit1->setGeometry(50, 112, 237, 21);
     QPalette palette = Edit1->palette();
     palette.setColor(QPalette::Base, palette.color(QPalette::Button));
-    palette.setColor(QPalette::Text, Qt::blue);
+    // The palette's own link colour, which a dark palette makes light.
+    palette.setColor(QPalette::Text, palette.color(QPalette::Link));
     Edit1->setPalette(palette);
     QFont link = font;
     link.setUnderline(true);

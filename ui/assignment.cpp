@@ -182,7 +182,8 @@ TStringGrid::TStringGrid(int columns, int rows, QWidget* parent)
     setShowGrid(true);
     setWordWrap(false);
     setTextElideMode(Qt::ElideNone);
-    setTabKeyNavigation(true);
+    // Arrows move between cells; Tab goes on to the dialog's other controls.
+    setTabKeyNavigation(false);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
@@ -298,7 +299,7 @@ TfmAssignment::TfmAssignment(QWidget* parent) : QDialog(parent) {
     Panel1->setLineWidth(1);
 
     bbTableLoad = new QPushButton(SvgIcon(QStringLiteral(":/icons/tableload.svg")),
-                                  QStringLiteral("Загрузка таблицы из файла"), Panel1);
+                                  QStringLiteral("&Загрузка таблицы из файла"), Panel1);
     bbTableLoad->setObjectName(QStringLiteral("bbTableLoad"));
     bbTableLoad->setGeometry(24, 21, 193, 27);
     bbTableLoad->setIconSize(QSize(16, 16));
@@ -306,8 +307,8 @@ TfmAssignment::TfmAssignment(QWidget* parent) : QDialog(parent) {
             [this] { RunCommand([this] { bbTableLoadClick(); }); });
 
     rgReplace = new TRadioGroup(QStringLiteral("Замена "),
-                                {QStringLiteral("По умолчанию"), QStringLiteral("Pycckue bykBbI"),
-                                 QStringLiteral("Другая..."), QStringLiteral("Система...")},
+                                {QStringLiteral("По &умолчанию"), QStringLiteral("&Pycckue bykBbI"),
+                                 QStringLiteral("&Другая..."), QStringLiteral("&Система...")},
                                 Panel1);
     rgReplace->setObjectName(QStringLiteral("rgReplace"));
     // Designed as 121 x 57 for a small font; grown where this one needs more.
@@ -319,6 +320,11 @@ TfmAssignment::TfmAssignment(QWidget* parent) : QDialog(parent) {
     rgReplace->setItemIndex(0);
     connect(rgReplace, &TRadioGroup::clicked, this,
             [this] { RunCommand([this] { rgReplaceClick(); }); });
+    connect(rgReplace, &TRadioGroup::clickedAgain, this, [this](int index) {
+        if (index == kSystemItem) {
+            RunCommand([this] { ChooseSystemAgain(); });
+        }
+    });
 
     bbOK = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"),
                            Panel1);
@@ -358,7 +364,10 @@ TfmAssignment::TfmAssignment(QWidget* parent) : QDialog(parent) {
     lbSystem->setTextFormat(Qt::PlainText);
     const int lineHeight = 3 * lbSystem->fontMetrics().lineSpacing() + 8;
     lbSystem->setGeometry(6, 95 + previewHeight + panelHeight + 2, width - 12, lineHeight);
-    AddTableFileControls(QSize(width, 95 + previewHeight + panelHeight + lineHeight + 4));
+    heightWithoutSystem_ = 95 + previewHeight + panelHeight;
+    systemLineHeight_ = lineHeight + 4;
+    lbSystem->hide();
+    AddTableFileControls(QSize(width, heightWithoutSystem_ + systemLineHeight_));
 
     dlLoadTable = new QFileDialog(this);
     dlLoadTable->setObjectName(QStringLiteral("dlLoadTable"));
@@ -438,6 +447,9 @@ TranslitRule TfmAssignment::WorkRule() const {
 }
 
 void TfmAssignment::ShowSystemLine() {
+    // No empty strip below the panel while no system is chosen.
+    lbSystem->setVisible(WorkSystem != nullptr);
+    FitBottomLine();
     if (WorkSystem == nullptr) {
         lbSystem->clear();
         lbSystem->setToolTip(QString());
@@ -455,8 +467,8 @@ void TfmAssignment::ShowSystemLine() {
         return;
     }
     const std::string rules = Transliterator(*WorkSystem).RulesSummary();
-    const QString about = QString::fromUtf8(WorkSystem->description.data(),
-                                            static_cast<qsizetype>(WorkSystem->description.size()));
+    const std::string_view russian = RussianDescription(*WorkSystem);
+    const QString about = QString::fromUtf8(russian.data(), static_cast<qsizetype>(russian.size()));
     const QString text = rules.empty()
                              ? QStringLiteral(
                                    "Система %1 (%2): буква за буквой, как в таблице; правил по "
@@ -497,8 +509,8 @@ const SystemData* TfmAssignment::ChooseSystem() {
         auto* item = new QListWidgetItem(
             QString::fromUtf8(system.name.data(), static_cast<qsizetype>(system.name.size())) +
                 QStringLiteral(" — ") +
-                QString::fromUtf8(system.description.data(),
-                                  static_cast<qsizetype>(system.description.size())),
+                QString::fromUtf8(RussianDescription(system).data(),
+                                  static_cast<qsizetype>(RussianDescription(system).size())),
             systems);
         if (&system == WorkSystem) {
             systems->setCurrentItem(item);
@@ -646,13 +658,13 @@ void TfmAssignment::rgReplaceClick() {
             break;
         case 2: {
             const QString file = ChooseTableFile();
-            if (!file.isEmpty()) {
-                SpringBackOnThrow guard(rgReplace);
-                ReadTableFromFile(file, WorkTable);
-                WorkSystem = nullptr;
-            } else {
-                rgReplace->setItemIndex(PrevIndex);
+            if (file.isEmpty()) {
+                SpringBack();
+                break;
             }
+            SpringBackOnThrow guard(rgReplace);
+            ReadTableFromFile(file, WorkTable);
+            WorkSystem = nullptr;
             break;
         }
         case kSystemItem:
@@ -660,7 +672,7 @@ void TfmAssignment::rgReplaceClick() {
                 WorkSystem = system;
                 SetAssignmentName(system->name);
             } else {
-                rgReplace->setItemIndex(PrevIndex);
+                SpringBack();
             }
             break;
         default:
@@ -671,13 +683,34 @@ void TfmAssignment::rgReplaceClick() {
     PrevIndex = rgReplace->itemIndex();
 }
 
+void TfmAssignment::SpringBack() {
+    // A built-in table is simply taken again; an item that opens a chooser
+    // (a table file, a system) must not open it again.
+    const bool armed = ClicksArmed;
+    ClicksArmed = armed && PrevIndex < 2;
+    rgReplace->setItemIndex(PrevIndex);
+    ClicksArmed = armed;
+}
+
+void TfmAssignment::ChooseSystemAgain() {
+    if (!ClicksArmed) {
+        return;
+    }
+    if (const SystemData* system = ChooseSystem()) {
+        WorkSystem = system;
+        SetAssignmentName(system->name);
+        WorkOwn = false;
+        AssignmentToTable();
+    }
+}
+
 void TfmAssignment::bbTableLoadClick() {
     if (rgReplace->itemIndex() == 2) {
         const QString file = ChooseTableFile();
         if (!file.isEmpty()) {
             ReadTableFromFile(file, WorkTable);
         } else {
-            rgReplace->setItemIndex(PrevIndex);
+            SpringBack();
         }
         AssignmentToTable();
     } else {

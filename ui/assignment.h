@@ -143,10 +143,24 @@ private:
     // the constructor made for `designed`; LayOut fits it to a new size.
     void AddTableFileControls(QSize designed);
     void LayOut();
-    bool cancelling_ = false;
     int designedWidth_ = 0;
     int okX_ = 0;
     int cancelX_ = 0;
+    // Back to the item chosen before a cancelled list or file chooser.
+    void SpringBack();
+    // "Система..." clicked while a system is chosen: the list again.
+    void ChooseSystemAgain();
+    bool cancelling_ = false;
+    // The dialog's height without the system line, which shows only while a
+    // system is chosen.
+    int heightWithoutSystem_ = 0;
+    int systemLineHeight_ = 0;
+    // Whether the line under the panel has something to show: the system's
+    // summary or the table file in use.
+    bool BottomLineShown() const;
+    // The frame's least height follows that line; a frame at its least height
+    // grows or shrinks with it.
+    void FitBottomLine();
 };
 
 extern TfmAssignment* fmAssignment;

@@ -82,6 +82,23 @@ void TfmAssignment::AddTableFileControls(QSize designed) {
     setSizeGripEnabled(true);
     setMinimumSize(designed);
     resize(designed);
+    FitBottomLine();
+}
+
+bool TfmAssignment::BottomLineShown() const {
+    return WorkSystem != nullptr || !TableFileInUse().isEmpty();
+}
+
+void TfmAssignment::FitBottomLine() {
+    if (lbTableFile == nullptr) {
+        return;  // still being built: AddTableFileControls fits it
+    }
+    const int least = heightWithoutSystem_ + (BottomLineShown() ? systemLineHeight_ : 0);
+    const bool atLeast = height() == minimumHeight();
+    setMinimumHeight(least);
+    if (atLeast || height() < least) {
+        resize(width(), least);
+    }
     LayOut();
 }
 
@@ -94,7 +111,8 @@ void TfmAssignment::resizeEvent(QResizeEvent* event) {
 
 void TfmAssignment::LayOut() {
     const int w = width();
-    const int below = pnPreview->height() + Panel1->height() + lbSystem->height() + 4;
+    const int below =
+        pnPreview->height() + Panel1->height() + (BottomLineShown() ? systemLineHeight_ : 0);
     const int gridHeight = std::max(95, height() - below);
     sgAssignment->setGeometry(0, 0, w, gridHeight);
     pnPreview->setGeometry(0, gridHeight, w, pnPreview->height());

@@ -87,24 +87,34 @@ QString CellToolTip(QChar letter, const QString& text) {
     QStringList lines{QStringLiteral("Замена буквы «%1»: %2").arg(letter, Shown(text))};
     bool spell = text.size() > 3;
     QString foreign;
-    for (QChar c : text) {
-        if (!Mark(c).isEmpty()) {
+    // Character by character, a pair of surrogates (an emoji) being one.
+    QStringList characters;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype length =
+            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2
+                                                                                             : 1;
+        characters << text.mid(i, length);
+        i += length - 1;
+    }
+    for (const QString& c : characters) {
+        if (c.size() == 1 && !Mark(c[0]).isEmpty()) {
             spell = true;
         }
-        if (foreign.isEmpty() && UnicodeToCp1251(c.unicode()) < 0) {
-            foreign = QString(c);
+        if (foreign.isEmpty() && (c.size() > 1 || UnicodeToCp1251(c[0].unicode()) < 0)) {
+            foreign = c;
         }
     }
     if (spell) {
-        for (QChar c : text) {
-            const int byte = UnicodeToCp1251(c.unicode());
-            const QString code =
-                byte >= 0 ? QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0'))
-                          : QStringLiteral("U+%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-            const QString mark = Mark(c);
+        for (const QString& c : characters) {
+            const int byte = c.size() == 1 ? UnicodeToCp1251(c[0].unicode()) : -1;
+            const char32_t point = c.toUcs4().value(0);
+            const QString code = byte >= 0
+                                     ? QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0'))
+                                     : QStringLiteral("U+%1").arg(point, 4, 16, QLatin1Char('0'));
+            const QString mark = c.size() == 1 ? Mark(c[0]) : QString();
             lines << (mark.isEmpty()
-                          ? QStringLiteral("%1  %2").arg(code.toUpper(), QString(c))
-                          : QStringLiteral("%1  %2 %3").arg(code.toUpper(), mark, ByteName(c)));
+                          ? QStringLiteral("%1  %2").arg(code.toUpper(), c)
+                          : QStringLiteral("%1  %2 %3").arg(code.toUpper(), mark, ByteName(c[0])));
         }
     }
     if (!foreign.isEmpty()) {

@@ -68,6 +68,10 @@ QString WriteClipboardText(ClipboardRoute route, const QString& text) {
     return MissingWaylandToolsMessage();
 }
 
+bool MimeOffersText(const QMimeData* data) {
+    return data != nullptr && platform::PlainTextType(data->formats()).has_value();
+}
+
 bool ClipboardOffersText() {
     const ClipboardRoute route = WindowClipboardRoute();
     if (route == ClipboardRoute::Qt) {

@@ -7,6 +7,8 @@
 
 #include <optional>
 
+class QMimeData;
+
 namespace vedomix {
 
 enum class ClipboardSource { Clipboard, Selection };
@@ -39,6 +41,11 @@ QString WriteClipboardText(ClipboardRoute route, const QString& text);
 
 // The message for a Wayland session without wl-paste and wl-copy.
 QString MissingWaylandToolsMessage();
+
+// Whether the data offers plain text, by the same test as the clipboard, for
+// what is dropped on the editor: a list of files (text/uri-list), which Qt
+// would also turn into text, is no text.
+bool MimeOffersText(const QMimeData* data);
 
 // Whether the clipboard of the window's process offers text, by its route.
 bool ClipboardOffersText();

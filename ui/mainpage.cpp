@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFontDialog>
@@ -23,7 +24,10 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
+
+#include <functional>
 
 #include "core/errors.h"
 #include "core/fileio.h"
@@ -31,6 +35,7 @@
 #include "platform/notifyicon.h"
 #include "platform/tempdir.h"
 #include "platform/traymessage.h"
+#include "ui/clipboard.h"
 #include "ui/command.h"
 #include "ui/command_map.h"
 #include "ui/decoded_text.h"
@@ -50,8 +55,55 @@ namespace {
 class EditorControl : public QPlainTextEdit {
 public:
     using QPlainTextEdit::QPlainTextEdit;
+    // What a dropped local file is handed to (after the drop has ended).
+    std::function<void(const QString&)> openDroppedFile;
 
 protected:
+    // A file dropped from a file manager is opened, as other editors do; only
+    // text is dropped as text, never a list of files as their addresses.
+    static QString DroppedFile(const QMimeData* data) {
+        for (const QUrl& url : data->urls()) {
+            if (url.isLocalFile()) {
+                return url.toLocalFile();
+            }
+        }
+        return {};
+    }
+    bool canInsertFromMimeData(const QMimeData* source) const override {
+        return MimeOffersText(source);
+    }
+    void insertFromMimeData(const QMimeData* source) override {
+        if (MimeOffersText(source)) {
+            QPlainTextEdit::insertFromMimeData(source);
+        }
+    }
+    void dragEnterEvent(QDragEnterEvent* event) override {
+        if (DroppedFile(event->mimeData()).isEmpty()) {
+            QPlainTextEdit::dragEnterEvent(event);
+        } else {
+            event->acceptProposedAction();
+        }
+    }
+    void dragMoveEvent(QDragMoveEvent* event) override {
+        if (DroppedFile(event->mimeData()).isEmpty()) {
+            QPlainTextEdit::dragMoveEvent(event);
+        } else {
+            event->acceptProposedAction();
+        }
+    }
+    void dropEvent(QDropEvent* event) override {
+        const QString file = DroppedFile(event->mimeData());
+        if (file.isEmpty()) {
+            QPlainTextEdit::dropEvent(event);
+            return;
+        }
+        event->acceptProposedAction();
+        // The save question and the file's reading wait until the drag
+        // source has heard that the drop is done.
+        QMetaObject::invokeMethod(
+            this, [this, file] { openDroppedFile(file); }, Qt::QueuedConnection);
+    }
+
     QMimeData* createMimeDataFromSelection() const override {
         QString text = textCursor().selectedText();
         text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));  // the breaks between lines
@@ -139,7 +191,11 @@ void TfmMainPage::CreateComponents() {
     pnActions->setContextMenuPolicy(Qt::CustomContextMenu);
     layout->addWidget(pnActions);
 
-    reOutput = new EditorControl(client);
+    auto* editor = new EditorControl(client);
+    editor->openDroppedFile = [this](const QString& path) {
+        RunCommand([this, &path] { OpenDroppedFile(path); });
+    };
+    reOutput = editor;
     reOutput->setObjectName(QStringLiteral("reOutput"));
     QFont font(QStringLiteral("Courier New"));
     font.setStyleHint(QFont::TypeWriter);
@@ -328,12 +384,15 @@ QFileDialog* TfmMainPage::SaveResultDialog() {
     dlSaveResult->setObjectName(QStringLiteral("dlSaveResult"));
     dlSaveResult->setOption(QFileDialog::DontUseNativeDialog, true);
     CloseCompletionWithDialog(dlSaveResult);
-    dlSaveResult->setOption(QFileDialog::DontConfirmOverwrite, true);
+    // An existing file is replaced only after the dialog's own question,
+    // whose default keeps the file.
+    dlSaveResult->setOption(QFileDialog::DontConfirmOverwrite, false);
     dlSaveResult->setAcceptMode(QFileDialog::AcceptSave);
     dlSaveResult->setFileMode(QFileDialog::AnyFile);
     dlSaveResult->setDefaultSuffix(QStringLiteral("txt"));
     dlSaveResult->setOption(QFileDialog::HideNameFilterDetails, true);
-    dlSaveResult->setNameFilters({QStringLiteral("Текстовый файл (*.txt) (*.txt)"),
+    // Each text type is named by the encoding it writes.
+    dlSaveResult->setNameFilters({QStringLiteral("Текстовый файл Windows-1251 (*.txt) (*.txt)"),
                                   QStringLiteral("Текстовый файл UTF-8 (*.txt) (*.txt)"),
                                   QStringLiteral("Все файлы (*.*) (*)")});
     return dlSaveResult;

@@ -215,6 +215,9 @@ public:
     // Opens a file as Open does with the file type "Текстовый файл Windows":
     // the document from the command line and the desktop.
     void OpenDocumentFile(const QString& path);
+    // A local file dropped on the editor: opened as the command line opens
+    // one, after the save question.
+    void OpenDroppedFile(const QString& path);
     void AwaitPrintServer();
     void SubmitPrintJob(QPrinter& printer, const QString& path);
 
@@ -357,6 +360,9 @@ private:
     };
     std::vector<PairStep> pairSteps_;
     std::size_t savedDigest_ = 0;
+    // The document is a DOS reading of a file written in UTF-8: Save does not
+    // write it back over that file, it asks for a name and type as Save As.
+    bool saveNeedsName_ = false;
     QList<QAction*> editShortcutItems_;
 
     std::unique_ptr<platform::NotifyIcon> trayIcon_;

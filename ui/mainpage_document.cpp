@@ -34,7 +34,10 @@ namespace {
 // and "Текстовый файл UTF-8 (*.txt)".
 constexpr int kDosFileType = 1;
 constexpr int kUtf8OpenType = 2;
-// Index of "Текстовый файл UTF-8 (*.txt)" in the save dialog's list.
+// Indexes in the save dialog's list: "Текстовый файл Windows-1251 (*.txt)",
+// "Текстовый файл UTF-8 (*.txt)"; the last, "Все файлы", keeps the document's
+// own format.
+constexpr int kCp1251SaveType = 0;
 constexpr int kUtf8SaveType = 1;
 
 std::string Utf8(const QString& text) { return text.toStdString(); }
@@ -92,18 +95,19 @@ QByteArray DocumentBytes(TfmMainPage* page, TextFormat& format) {
     const std::u16string text = page->EditorText().toStdU16String();
     std::string bytes;
     if (EncodeDocument(text, format, bytes) != 0) {
+        // The first answer, the one Enter gives, loses nothing.
         const int answer = platform::MessageBox(
             page,
             QStringLiteral("В тексте есть символы, которых нет в кодировке Windows-1251. "
-                           "Сохранить файл, заменив их знаком \"?\", или сохранить его "
-                           "в кодировке UTF-8, в которой есть все символы?"),
+                           "Сохранить файл в кодировке UTF-8, в которой есть все символы, "
+                           "или заменить их знаком \"?\"?"),
             kAppTitle, platform::MB_YESNOCANCEL | platform::MB_ICONWARNING,
-            {QStringLiteral("Заменить знаком \"?\""), QStringLiteral("Сохранить в UTF-8"),
+            {QStringLiteral("Сохранить в UTF-8"), QStringLiteral("Заменить знаком \"?\""),
              QStringLiteral("Отмена")});
-        if (answer == platform::IDNO) {
+        if (answer == platform::IDYES) {
             format = TextFormat{Encoding::Utf8, format.lineEnd};
             EncodeDocument(text, format, bytes);
-        } else if (answer != platform::IDYES) {
+        } else if (answer != platform::IDNO) {
             throw SilentAbort{};
         }
     }
@@ -120,11 +124,34 @@ void WriteDocument(const QString& path, const QByteArray& bytes) {
     }
 }
 
-// Code page 866 text, converted on the way in.
-void ImportDosFile(TfmMainPage* page, const QString& path) {
+// Code page 866 text, converted on the way in. A file that is valid UTF-8
+// with letters beyond ASCII is most likely no DOS text: the user is told and
+// may read it as UTF-8 instead (the answer Enter gives). Returns whether the
+// document is a DOS reading of such a file.
+bool ImportDosFile(TfmMainPage* page, const QString& path) {
     const std::string raw = ReadFile(QFile::encodeName(path).toStdString());
+    bool multiByte = false;
+    if (IsValidUtf8(raw, &multiByte) && multiByte) {
+        const int answer = platform::MessageBox(
+            page,
+            QStringLiteral("Файл «%1» записан в кодировке UTF-8, а не DOS (866): прочитанный "
+                           "как текст DOS, он покажет не те буквы. Открыть его как UTF-8?")
+                .arg(QFileInfo(path).fileName()),
+            kAppTitle, platform::MB_YESNOCANCEL | platform::MB_ICONWARNING,
+            {QStringLiteral("Открыть как UTF-8"), QStringLiteral("Открыть как DOS"),
+             QStringLiteral("Отмена")});
+        if (answer == platform::IDYES) {
+            page->LoadFromFile(path, true);
+            return false;
+        }
+        if (answer != platform::IDNO) {
+            throw SilentAbort{};
+        }
+    }
     page->LoadEditorText(
         DecodedText(raw.size(), [&](char16_t* out) { return DecodeDosText(raw, out); }));
+    page->DocumentFormat = kDocumentFormat;  // saved in code page 1251
+    return multiByte && IsValidUtf8(raw);
 }
 
 // The resolution at which the editor lays its text out (the screen's).
@@ -157,6 +184,7 @@ void TfmMainPage::New1Click() {
     ConfirmSaveChanges();
     SetDocumentName(kUntitled);
     DocumentFormat = kDocumentFormat;
+    saveNeedsName_ = false;
     reOutput->clear();
     UseDefaultCharFormat();
     EndTranslationPair();
@@ -172,10 +200,10 @@ void TfmMainPage::Open1Click() {
         return;
     }
     UseDefaultCharFormat();
+    bool dosOverUtf8 = false;
     switch (FileTypeIndex(dialog)) {
         case kDosFileType:
-            ImportDosFile(this, path);
-            DocumentFormat = kDocumentFormat;  // saved back in code page 1251
+            dosOverUtf8 = ImportDosFile(this, path);
             break;
         case kUtf8OpenType:
             LoadFromFile(path, true);
@@ -185,6 +213,7 @@ void TfmMainPage::Open1Click() {
             break;
     }
     SetDocumentName(path);
+    saveNeedsName_ = dosOverUtf8;
     EndTranslationPair();
     MarkSaved();
 }
@@ -196,12 +225,19 @@ void TfmMainPage::OpenDocumentFile(const QString& path) {
     }
     LoadFromFile(path);
     SetDocumentName(path);
+    saveNeedsName_ = false;
     EndTranslationPair();
     MarkSaved();
 }
 
+void TfmMainPage::OpenDroppedFile(const QString& path) {
+    ConfirmSaveChanges();
+    UseDefaultCharFormat();
+    OpenDocumentFile(path);
+}
+
 void TfmMainPage::Save1Click() {
-    if (FileName == kUntitled) {
+    if (FileName == kUntitled || saveNeedsName_) {
         SaveAs1Click();
         return;
     }
@@ -213,17 +249,28 @@ void TfmMainPage::Save1Click() {
 
 void TfmMainPage::SaveAs1Click() {
     QFileDialog* const dialog = SaveResultDialog();
+    // The dialog starts on the type of the document's own encoding.
+    const int ownType = DocumentFormat.encoding == Encoding::Utf8 ? kUtf8SaveType : kCp1251SaveType;
+    dialog->selectNameFilter(dialog->nameFilters().value(ownType));
     StartInDocumentFolder(dialog, true);
     const QString path = ChosenFile(dialog);
     if (path.isEmpty()) {
         return;
     }
-    // The UTF-8 type writes UTF-8 with LF; the others keep the document's format.
-    TextFormat format =
-        FileTypeIndex(dialog) == kUtf8SaveType ? kUtf8DocumentFormat : DocumentFormat;
+    // A type of the document's own encoding keeps its format (line ends, a
+    // byte-order mark); the other encoding is written with its usual line
+    // ends: CR LF for code page 1251, LF for UTF-8.
+    TextFormat format = DocumentFormat;
+    const int type = FileTypeIndex(dialog);
+    if (type == kUtf8SaveType && format.encoding != Encoding::Utf8) {
+        format = kUtf8DocumentFormat;
+    } else if (type == kCp1251SaveType && format.encoding != Encoding::Cp1251) {
+        format = kDocumentFormat;
+    }
     WriteDocument(path, DocumentBytes(this, format));
     DocumentFormat = format;
     SetDocumentName(path);
+    saveNeedsName_ = false;
     MarkSaved();
 }
 

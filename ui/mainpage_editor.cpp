@@ -105,7 +105,13 @@ void TfmMainPage::ReopenAs(Encoding encoding, bool dos) {
         }
         DocumentBinary = false;
     }
-    reOutput->document()->setModified(false);
+    bool multiByte = false;
+    // A DOS reading of a UTF-8 file is not saved back over it without the question.
+    saveNeedsName_ = dos &&
+                     IsValidUtf8(ReadFile(QFile::encodeName(path).toStdString()), &multiByte) &&
+                     multiByte;
+    EndTranslationPair();
+    MarkSaved();
     UpdateDocumentInfo();
 }
 
@@ -169,7 +175,9 @@ void TfmMainPage::StartNewDocument(const QString& path) {
     DocumentFormat = kDocumentFormat;
     DocumentBinary = false;
     SetDocumentName(QFileInfo(path).absoluteFilePath());
-    reOutput->document()->setModified(false);
+    saveNeedsName_ = false;
+    EndTranslationPair();
+    MarkSaved();
 }
 
 bool TfmMainPage::LoadIfBinary(const QString& path, const std::string& bytes) {

@@ -30,16 +30,20 @@ TfmOptions::TfmOptions(QWidget* parent) : QDialog(parent) {
     rgTransMethod->setObjectName(QStringLiteral("rgTransMethod"));
     rgTransMethod->setItemIndex(0);
     // Designed as 322 x 108 for a small font; grown where this one needs more.
-    const QSize group = rgTransMethod->FittingSize(QSize(322, 63));
-    rgTransMethod->setGeometry(0, 0, group.width(), group.height());
+    // Inside a margin, so that the group's caption keeps off the dialog's edge.
+    constexpr int kMargin = 8;
+    const QSize group = rgTransMethod->FittingSize(QSize(322 - 2 * kMargin, 63 - kMargin));
+    rgTransMethod->setGeometry(kMargin, kMargin, group.width(), group.height());
     cbWholeWordCapitals =
         new QCheckBox(QStringLiteral("Слова из заглавных букв — заглавными (ЩУКА → SCHUKA)"), this);
     cbWholeWordCapitals->setObjectName(QStringLiteral("cbWholeWordCapitals"));
     const int boxHeight = cbWholeWordCapitals->sizeHint().height() + 6;
-    const int dialogWidth = std::max(group.width(), cbWholeWordCapitals->sizeHint().width() + 16);
-    cbWholeWordCapitals->setGeometry(8, group.height() + 3, dialogWidth - 16, boxHeight - 6);
+    const int dialogWidth = std::max(group.width() + 2 * kMargin,
+                                     cbWholeWordCapitals->sizeHint().width() + 2 * kMargin);
+    cbWholeWordCapitals->setGeometry(kMargin, kMargin + group.height() + 3,
+                                     dialogWidth - 2 * kMargin, boxHeight - 6);
     const int dx = (dialogWidth - 322) / 2;
-    const int dy = group.height() - 63 + boxHeight;
+    const int dy = kMargin + group.height() - 63 + boxHeight;
     setFixedSize(dialogWidth, 108 + dy);
 
     BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton),

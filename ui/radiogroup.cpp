@@ -26,7 +26,8 @@ TRadioGroup::TRadioGroup(const QString& caption, const QStringList& items, QWidg
 
 void TRadioGroup::ButtonClicked(int index) {
     if (index == index_) {
-        return;  // the selected item clicked again
+        emit clickedAgain(index);  // not a change of the selection
+        return;
     }
     index_ = index;
     emit clicked();

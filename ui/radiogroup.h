@@ -32,6 +32,9 @@ public:
 signals:
     // The selection moved to another item, by the user or by the program.
     void clicked();
+    // The user clicked the item that was already selected (an item that
+    // opens a list may want to open it again).
+    void clickedAgain(int index);
 
 private:
     void ButtonClicked(int index);

@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -22,6 +23,7 @@
 #include <memory>
 
 #include "core/codepage.h"
+#include "core/system.h"
 #include "core/textfile.h"
 #include "tests/ui/support/fixture.h"
 #include "ui/assignment.h"
@@ -111,6 +113,40 @@ void AnswerChooser(const QString& name, bool* seen = nullptr) {
     });
 }
 
+// Answers the next list of systems: picks the one named `name` and presses
+// OK, or cancels when `name` is empty.
+void AnswerSystems(const QString& name, bool* seen = nullptr) {
+    OnNextModal(
+        [name, seen](QWidget* modal) {
+            if (seen != nullptr) {
+                *seen = true;
+            }
+            if (name.isEmpty()) {
+                PressStandardButton(modal, QDialogButtonBox::Cancel);
+                return;
+            }
+            auto* list = modal->findChild<QListWidget*>(QStringLiteral("lbSystems"));
+            QVERIFY(list != nullptr);
+            const QList<QListWidgetItem*> found =
+                list->findItems(name + QStringLiteral(" — "), Qt::MatchStartsWith);
+            QCOMPARE(found.size(), 1);
+            list->setCurrentItem(found.first());
+            PressStandardButton(modal, QDialogButtonBox::Ok);
+        },
+        10000, [](QWidget* modal) { return modal->objectName() == QStringLiteral("fmSystems"); });
+}
+
+// Notes any modal of the kind `accepts` takes that opens within the wait,
+// and closes it.
+void WatchForModal(bool* seen, std::function<bool(QWidget*)> accepts) {
+    OnNextModal(
+        [seen](QWidget* modal) {
+            *seen = true;
+            Reject()(modal);
+        },
+        10000, std::move(accepts));
+}
+
 // Clicks a radio button where its mark is, as a user does.
 void ClickRadio(QRadioButton* button) {
     QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
@@ -158,6 +194,10 @@ private slots:
     void charactersOutsideCp1251RefusedOnOk();
     void dialogIsBracketedByTraySuspension();
     void chosenTableSurvivesARestart();
+    void cancelledChooserDoesNotOpenTheOther();
+    void systemChosenAgain();
+    void keysAndTheSystemLine();
+    void systemsDescribedInRussian();
     void cellMarksAndToolTips_data();
     void cellMarksAndToolTips();
     void everyCellShowsItsWholeText();
@@ -653,6 +693,150 @@ void TestAssignmentDialog::chosenTableSurvivesARestart() {
     }));
 }
 
+// A list of systems or a table-file chooser cancelled goes back to the item
+// in use without opening that item's chooser.
+void TestAssignmentDialog::cancelledChooserDoesNotOpenTheOther() {
+    ScopedCurrentDir cwd;
+    const QString table = WriteTableFile(cwd.file(QStringLiteral("first.vtb")), "1 A1 a1\n");
+    QVERIFY(!table.isEmpty());
+    auto page = NewMainPage();
+    page->Assignment = Edited(Edited(DefaultTable, 0, "A1"), 1, "a1");
+    page->AssignmentName = Name1251(table);
+    QVERIFY(RunAssignmentDialog(page.get(), [&](TfmAssignment* dialog) {
+        QCOMPARE(dialog->rgReplace->itemIndex(), 2);
+        bool listSeen = false;
+        bool chooserSeen = false;
+        AnswerSystems(QString(), &listSeen);
+        WatchForModal(&chooserSeen,
+                      [](QWidget* modal) { return qobject_cast<QFileDialog*>(modal) != nullptr; });
+        ClickRadio(dialog->rgReplace->button(TfmAssignment::kSystemItem));
+        QVERIFY(listSeen);
+        QVERIFY(!chooserSeen);
+        QCOMPARE(dialog->rgReplace->itemIndex(), 2);
+        QCOMPARE(dialog->sgAssignment->Cells(0, 1), QStringLiteral("A1"));
+        CancelPendingModals();
+        dialog->reject();
+    }));
+
+    page->AssignmentSystem = FindSystem("gost-779");
+    page->AssignmentName = "gost-779";
+    QVERIFY(RunAssignmentDialog(page.get(), [&](TfmAssignment* dialog) {
+        QCOMPARE(dialog->rgReplace->itemIndex(), TfmAssignment::kSystemItem);
+        bool listSeen = false;
+        bool chooserSeen = false;
+        AnswerChooser(QString(), &chooserSeen);
+        WatchForModal(&listSeen, [](QWidget* modal) {
+            return modal->objectName() == QStringLiteral("fmSystems");
+        });
+        ClickRadio(dialog->rgReplace->button(2));
+        QVERIFY(chooserSeen);
+        QVERIFY(!listSeen);
+        QCOMPARE(dialog->rgReplace->itemIndex(), TfmAssignment::kSystemItem);
+        QCOMPARE(WorkSystem, FindSystem("gost-779"));
+        CancelPendingModals();
+        dialog->reject();
+    }));
+}
+
+// "Система..." clicked while a system is chosen opens the list again.
+void TestAssignmentDialog::systemChosenAgain() {
+    ScopedCurrentDir cwd;
+    auto page = NewMainPage();
+    page->AssignmentSystem = FindSystem("gost-779");
+    page->AssignmentName = "gost-779";
+    QVERIFY(RunAssignmentDialog(page.get(), [&](TfmAssignment* dialog) {
+        bool seen = false;
+        AnswerSystems(QStringLiteral("icao-doc-9303"), &seen);
+        ClickRadio(dialog->rgReplace->button(TfmAssignment::kSystemItem));
+        QVERIFY(seen);
+        QCOMPARE(WorkSystem, FindSystem("icao-doc-9303"));
+        QVERIFY(dialog->lbSystem->toolTip().contains(QStringLiteral("icao-doc-9303")));
+        // Cancelled, the list leaves the system chosen.
+        AnswerSystems(QString(), &seen);
+        ClickRadio(dialog->rgReplace->button(TfmAssignment::kSystemItem));
+        QCOMPARE(WorkSystem, FindSystem("icao-doc-9303"));
+        QTest::mouseClick(dialog->bbOK, Qt::LeftButton);
+    }));
+    QCOMPARE(page->AssignmentSystem, FindSystem("icao-doc-9303"));
+}
+
+// Tab leaves the grid; the items and the load button have access keys of
+// their own; the system line shows only while a system is chosen.
+void TestAssignmentDialog::keysAndTheSystemLine() {
+    ScopedCurrentDir cwd;
+    auto page = NewMainPage();
+    QVERIFY(RunAssignmentDialog(page.get(), [&](TfmAssignment* dialog) {
+        TStringGrid* grid = dialog->sgAssignment;
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Right);  // arrows still move between cells
+        QCOMPARE(grid->currentColumn(), 1);
+        QTest::keyClick(grid, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), dialog->bbOK);
+
+        QStringList texts{dialog->bbTableLoad->text(), dialog->lbSample->text(),
+                          dialog->lbSampleTranslation->text()};
+        for (int i = 0; i < dialog->rgReplace->count(); ++i) {
+            texts << dialog->rgReplace->button(i)->text();
+        }
+        QList<QKeySequence> keys;
+        for (const QString& text : texts) {
+            const QKeySequence key = QKeySequence::mnemonic(text);
+            QVERIFY2(!key.isEmpty(), qPrintable(text));
+            QVERIFY2(!keys.contains(key), qPrintable(text));
+            keys << key;
+        }
+        QTest::keySequence(dialog, QKeySequence::mnemonic(dialog->rgReplace->button(1)->text()));
+        QTRY_COMPARE(dialog->rgReplace->itemIndex(), 1);  // the button's click comes a moment later
+        QCOMPARE(grid->Cells(22, 1), Text(LookalikeTable[23]));
+
+        // No system: no strip below the panel.
+        QVERIFY(!dialog->lbSystem->isVisible());
+        QCOMPARE(dialog->height(), dialog->Panel1->geometry().bottom() + 1);
+        AnswerSystems(QStringLiteral("gost-779"));
+        ClickRadio(dialog->rgReplace->button(TfmAssignment::kSystemItem));
+        QVERIFY(dialog->lbSystem->isVisible());
+        QVERIFY(dialog->lbSystem->geometry().bottom() < dialog->height());
+        QVERIFY(dialog->lbSystem->geometry().top() > dialog->Panel1->geometry().bottom());
+        ClickRadio(dialog->rgReplace->button(0));
+        QVERIFY(!dialog->lbSystem->isVisible());
+        QCOMPARE(dialog->height(), dialog->Panel1->geometry().bottom() + 1);
+        dialog->reject();
+    }));
+}
+
+// The list of systems and the line under the grid describe each system in
+// Russian; the standards keep their names.
+void TestAssignmentDialog::systemsDescribedInRussian() {
+    ScopedCurrentDir cwd;
+    auto page = NewMainPage();
+    QVERIFY(RunAssignmentDialog(page.get(), [&](TfmAssignment* dialog) {
+        QStringList items;
+        OnNextModal(
+            [&](QWidget* modal) {
+                auto* list = modal->findChild<QListWidget*>(QStringLiteral("lbSystems"));
+                for (int i = 0; list != nullptr && i < list->count(); ++i) {
+                    items << list->item(i)->text();
+                }
+                PressStandardButton(modal, QDialogButtonBox::Cancel);
+            },
+            10000,
+            [](QWidget* modal) { return modal->objectName() == QStringLiteral("fmSystems"); });
+        ClickRadio(dialog->rgReplace->button(TfmAssignment::kSystemItem));
+        QCOMPARE(items.size(), static_cast<qsizetype>(Systems().size()));
+        for (const QString& item : items) {
+            const QString about = item.section(QStringLiteral(" — "), 1);
+            int cyrillic = 0;
+            int latin = 0;
+            for (QChar c : about) {
+                cyrillic += c.script() == QChar::Script_Cyrillic ? 1 : 0;
+                latin += c.script() == QChar::Script_Latin ? 1 : 0;
+            }
+            QVERIFY2(cyrillic > 2 * latin, qPrintable(item));
+        }
+        dialog->reject();
+    }));
+}
+
 void TestAssignmentDialog::cellMarksAndToolTips_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("shown");
@@ -682,6 +866,16 @@ void TestAssignmentDialog::cellMarksAndToolTips_data() {
         << "∑"
         << "∑"
         << "Замена буквы «Щ»: ∑\nЗнака «∑» нет в Windows-1251: OK не примет эту замену.";
+    // An emoji is one character, never half of one.
+    QTest::newRow("an emoji") << "a😀"
+                              << "a😀"
+                              << "Замена буквы «Щ»: a😀\nЗнака «😀» нет в Windows-1251: OK не "
+                                 "примет эту замену.";
+    QTest::newRow("an emoji spelled out")
+        << "\t😀"
+        << "<09>😀"
+        << "Замена буквы «Щ»: <09>😀\n09  <09> табуляция\nU+1F600  😀\nЗнака «😀» нет в "
+           "Windows-1251: OK не примет эту замену.";
 }
 
 // Marks for what shows nothing, and a tooltip that spells such an entry out.

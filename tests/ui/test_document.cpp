@@ -2,6 +2,7 @@
 // real window, its real dialogs and real files.
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QFileSystemModel>
 #include <QFontMetricsF>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QProcess>
@@ -19,6 +21,7 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QTextCursor>
+#include <QUrl>
 
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -94,6 +97,8 @@ private slots:
     void saveQuestion();
     void openDosAndWindowsText();
     void fileTypeKeptBetweenOpens();
+    void dosTypeOnAUtf8File_data();
+    void dosTypeOnAUtf8File();
     void openFailureKeepsTheDocument_data();
     void openFailureKeepsTheDocument();
     void saveAndSaveAs();
@@ -105,6 +110,8 @@ private slots:
     void failedWriteKeepsEverything();
     void charactersOutsideCp1251AskFirst_data();
     void charactersOutsideCp1251AskFirst();
+    void dropOnTheEditor_data();
+    void dropOnTheEditor();
     void printToPdf_data();
     void printToPdf();
 };
@@ -290,6 +297,70 @@ void TestDocument::fileTypeKeptBetweenOpens() {
     QCOMPARE(page->EditorText(), QStringLiteral("А"));  // converted again
 }
 
+void TestDocument::dosTypeOnAUtf8File_data() {
+    QTest::addColumn<int>("button");    // 0: Enter, the default
+    QTest::addColumn<QString>("text");  // empty: the document as it was
+    const QByteArray utf8 = QStringLiteral("Щука").toUtf8();
+    QTest::newRow("Yes: read as UTF-8") << int{QMessageBox::Yes} << QStringLiteral("Щука");
+    QTest::newRow("Enter: read as UTF-8") << 0 << QStringLiteral("Щука");
+    std::u16string dos(utf8.size() * 2, u'\0');
+    dos.resize(DecodeDosText(utf8.toStdString(), dos.data()));
+    QTest::newRow("No: read as DOS") << int{QMessageBox::No} << QString::fromStdU16String(dos);
+    QTest::newRow("Cancel: nothing opened") << int{QMessageBox::Cancel} << QString();
+}
+
+// The DOS type kept from the last Open meets a UTF-8 file: the window says so
+// and offers UTF-8; a DOS reading is never saved back over the UTF-8 file
+// without a name chosen anew.
+void TestDocument::dosTypeOnAUtf8File() {
+    QFETCH(int, button);
+    QFETCH(QString, text);
+    ScopedCurrentDir cwd;
+    WriteBytes(cwd.file("dos.txt"), "\x80\x81");  // АБ in 866
+    const QByteArray utf8 = QStringLiteral("Щука").toUtf8();
+    WriteBytes(cwd.file("utf8.txt"), utf8);
+    auto page = NewMainPage();
+    {
+        ModalScript script({AcceptFile(cwd.file("dos.txt"), 1)});
+        page->Open1->trigger();
+        QCOMPARE(script.seen(), QStringList({"dlOpenSourceFile"}));  // no question
+    }
+    QCOMPARE(page->EditorText(), QStringLiteral("АБ"));
+    QString question;
+    {
+        ModalScript script(
+            {AcceptFile(cwd.file("utf8.txt")),
+             Inspect([&](QWidget* box) { question = MessageBoxText(box); },
+                     button != 0 ? Press(button)
+                                 : [](QWidget* box) { QTest::keyClick(box, Qt::Key_Return); })});
+        page->Open1->trigger();
+        QCOMPARE(script.unexpected(), QStringList());
+    }
+    QVERIFY2(question.contains(QStringLiteral("UTF-8")), qPrintable(question));
+    if (text.isEmpty()) {
+        QCOMPARE(page->EditorText(), QStringLiteral("АБ"));
+        QCOMPARE(FileName, cwd.file("dos.txt"));
+        return;
+    }
+    QCOMPARE(page->EditorText(), text);
+    QCOMPARE(FileName, cwd.file("utf8.txt"));
+    QVERIFY(!Modified(page.get()));
+    page->reOutput->insertPlainText(QStringLiteral("!"));
+    if (button == QMessageBox::No) {
+        // Ctrl+S asks for a name, and then whether to replace the file.
+        ModalScript script({AcceptFile(cwd.file("utf8.txt")), Press(QMessageBox::No), Reject()});
+        page->Save1->trigger();
+        QCOMPARE(script.seen().value(0), QStringLiteral("dlSaveResult"));
+        QCOMPARE(script.unexpected(), QStringList());
+        QCOMPARE(ReadBytes(cwd.file("utf8.txt")), utf8);
+        return;
+    }
+    ModalScript script;
+    page->Save1->trigger();
+    QCOMPARE(script.seen(), QStringList());
+    QCOMPARE(ReadBytes(cwd.file("utf8.txt")), "!" + utf8);
+}
+
 void TestDocument::openFailureKeepsTheDocument_data() {
     QTest::addColumn<int>("fileType");
     QTest::addColumn<QString>("kind");  // what has the name: nothing, a FIFO, a device
@@ -363,16 +434,30 @@ void TestDocument::saveAndSaveAs() {
     QCOMPARE(StateOf(page.get()),
              (DocumentState{"раз\nдватри", letter, Caption("письмо.txt"), false}));
 
-    // The toolbar's button always asks for a name; an existing file is replaced
-    // without a question.
+    // The toolbar's button always asks for a name. An existing file is
+    // replaced only after a question, whose No (and Enter) keeps it and
+    // returns to the dialog.
     WriteBytes(cwd.file("old.txt"), "old");
-    {
-        ModalScript script({AcceptFile(cwd.file("old.txt"))});
+    for (int press : {int{QMessageBox::No}, int{QMessageBox::Cancel}, int{QMessageBox::Yes}}) {
+        std::vector<ModalAnswer> answers{AcceptFile(cwd.file("old.txt"))};
+        if (press == QMessageBox::Cancel) {
+            // Enter: the question's default button.
+            answers.push_back([](QWidget* box) { QTest::keyClick(box, Qt::Key_Return); });
+        } else {
+            answers.push_back(Press(press));
+        }
+        if (press != QMessageBox::Yes) {
+            answers.push_back(Reject());
+        }
+        ModalScript script(answers);
         page->sbSaveFileAction->trigger();
-        QCOMPARE(script.seen(), QStringList({"dlSaveResult"}));
         QCOMPARE(script.unexpected(), QStringList());
+        QCOMPARE(script.answered(), static_cast<int>(answers.size()));
+        QCOMPARE(script.seen().value(0), QStringLiteral("dlSaveResult"));
+        QCOMPARE(ReadBytes(cwd.file("old.txt")), press == QMessageBox::Yes
+                                                     ? Cp1251(QStringLiteral("раз\r\nдватри"))
+                                                     : QByteArray("old"));
     }
-    QCOMPARE(ReadBytes(cwd.file("old.txt")), Cp1251(QStringLiteral("раз\r\nдватри")));
     QCOMPARE(page->windowTitle(), Caption("old.txt"));
 
     // Cancelling the save dialog changes nothing.
@@ -473,8 +558,8 @@ void TestDocument::utf8FileTypes() {
         page->Save1->trigger();
         QCOMPARE(script.unexpected(), QStringList());
     }
-    QCOMPARE(saveTypes, QStringList({"Текстовый файл (*.txt)", "Текстовый файл UTF-8 (*.txt)",
-                                     "Все файлы (*.*)"}));
+    QCOMPARE(saveTypes, QStringList({"Текстовый файл Windows-1251 (*.txt)",
+                                     "Текстовый файл UTF-8 (*.txt)", "Все файлы (*.*)"}));
     QCOMPARE(ReadBytes(cwd.file("new.txt")), Cp1251(QStringLiteral("Ж\r\nж")));
 
     // Save As with the UTF-8 type: UTF-8 with LF, and Save keeps it so.
@@ -491,6 +576,26 @@ void TestDocument::utf8FileTypes() {
         QCOMPARE(script.seen(), QStringList());  // UTF-8 holds every character
     }
     QCOMPARE(ReadBytes(cwd.file("utf8.txt")), QStringLiteral("Ж\nж\n☺").toUtf8());
+
+    // The dialog starts on the document's own encoding; the Windows-1251 type
+    // writes a UTF-8 document in code page 1251, with CR LF.
+    page->reOutput->undo();
+    int startType = -1;
+    auto start = [&](QWidget* widget) {
+        startType = widget->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))->currentIndex();
+    };
+    {
+        ModalScript script({Inspect(start, AcceptFile(cwd.file("cp1251.txt"), 0))});
+        page->SaveAs1->trigger();
+        QCOMPARE(script.unexpected(), QStringList());
+    }
+    QCOMPARE(startType, 1);
+    QCOMPARE(ReadBytes(cwd.file("cp1251.txt")), Cp1251(QStringLiteral("Ж\r\nж")));
+    {
+        ModalScript script({Inspect(start, Reject())});
+        page->SaveAs1->trigger();
+    }
+    QCOMPARE(startType, 0);
 
     // The UTF-8 open type reads a plain ASCII file as UTF-8 with its CR LF, so
     // what is typed into it is saved as UTF-8.
@@ -629,12 +734,12 @@ void TestDocument::failedWriteKeepsEverything() {
 }
 
 void TestDocument::charactersOutsideCp1251AskFirst_data() {
-    QTest::addColumn<int>("button");
+    QTest::addColumn<int>("button");        // 0: Enter, the default
     QTest::addColumn<QByteArray>("saved");  // empty: nothing saved
-    QTest::newRow("Yes: saved with ?")
-        << int{QMessageBox::Yes} << Cp1251(QStringLiteral("Жук ? ?"));
-    QTest::newRow("No: saved as UTF-8")
-        << int{QMessageBox::No} << QStringLiteral("Жук ☺ 😀").toUtf8();
+    QTest::newRow("Yes: saved as UTF-8")
+        << int{QMessageBox::Yes} << QStringLiteral("Жук ☺ 😀").toUtf8();
+    QTest::newRow("Enter: saved as UTF-8") << 0 << QStringLiteral("Жук ☺ 😀").toUtf8();
+    QTest::newRow("No: saved with ?") << int{QMessageBox::No} << Cp1251(QStringLiteral("Жук ? ?"));
     QTest::newRow("Cancel: nothing saved") << int{QMessageBox::Cancel} << QByteArray();
 }
 
@@ -658,7 +763,9 @@ void TestDocument::charactersOutsideCp1251AskFirst() {
         }
     };
     {
-        ModalScript script({Inspect(look, Press(button))});
+        ModalScript script({Inspect(
+            look, button != 0 ? Press(button)
+                              : [](QWidget* box) { QTest::keyClick(box, Qt::Key_Return); })});
         page->Save1->trigger();
         QCOMPARE(script.unexpected(), QStringList());
         QCOMPARE(script.answered(), 1);
@@ -674,13 +781,73 @@ void TestDocument::charactersOutsideCp1251AskFirst() {
     QCOMPARE(ReadBytes(path), saved);
     QVERIFY(!Modified(page.get()));
     // Saved as UTF-8, the document stays UTF-8: the next Save asks nothing.
-    if (button == QMessageBox::No) {
+    if (button != QMessageBox::No) {
         page->reOutput->insertPlainText(QStringLiteral("\n"));
         ModalScript script;
         page->Save1->trigger();
         QCOMPARE(script.seen(), QStringList());
         QCOMPARE(ReadBytes(path), saved + "\r\n");  // a new document's line ends: CR LF
     }
+}
+
+void TestDocument::dropOnTheEditor_data() {
+    QTest::addColumn<QString>("what");   // file, text, remote (a list of non-local addresses)
+    QTest::addColumn<bool>("modified");  // the document before the drop
+    QTest::addColumn<int>("answer");     // to the save question
+    QTest::newRow("a file") << "file" << false << 0;
+    QTest::newRow("a file on a modified text, No") << "file" << true << int{QMessageBox::No};
+    QTest::newRow("a file on a modified text, Cancel")
+        << "file" << true << int{QMessageBox::Cancel};
+    QTest::newRow("text") << "text" << false << 0;
+    QTest::newRow("addresses only") << "remote" << false << 0;
+}
+
+// A file dropped from a file manager opens (after the save question); text
+// dropped is inserted; a list of addresses is no text.
+void TestDocument::dropOnTheEditor() {
+    QFETCH(QString, what);
+    QFETCH(bool, modified);
+    QFETCH(int, answer);
+    ScopedCurrentDir cwd;
+    const QString path = cwd.file("dropped.txt");
+    WriteBytes(path, QStringLiteral("Щука\n").toUtf8());
+    auto page = NewMainPage();
+    page->LoadEditorText(QStringLiteral("было"));
+    page->reOutput->document()->setModified(modified);
+    const DocumentState before = StateOf(page.get());
+
+    auto* data = new QMimeData;
+    if (what == "file") {
+        data->setUrls({QUrl::fromLocalFile(path)});
+        data->setText(QUrl::fromLocalFile(path).toString());  // as file managers also offer
+    } else if (what == "text") {
+        data->setText(QStringLiteral("новое "));
+    } else {
+        data->setUrls({QUrl(QStringLiteral("https://example.org/a.txt"))});
+    }
+    QWidget* viewport = page->reOutput->viewport();
+    const QPoint at(2, 2);
+    QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    QCOMPARE(move.isAccepted(), what != "remote");
+    ModalScript script(answer != 0 ? std::vector<ModalAnswer>{Press(answer)}
+                                   : std::vector<ModalAnswer>{});
+    QDropEvent drop(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+    QTest::qWait(100);
+    QCOMPARE(script.unexpected(), QStringList());
+    QCOMPARE(script.answered(), answer != 0 ? 1 : 0);
+    if (what == "file" && answer != QMessageBox::Cancel) {
+        QCOMPARE(StateOf(page.get()),
+                 (DocumentState{"Щука\n", path, Caption("dropped.txt"), false}));
+    } else if (what == "text") {
+        QCOMPARE(page->EditorText(), QStringLiteral("новое было"));
+    } else {
+        QCOMPARE(StateOf(page.get()), before);
+    }
+    delete data;
 }
 
 void TestDocument::printToPdf_data() {

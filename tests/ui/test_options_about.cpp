@@ -49,6 +49,7 @@ private slots:
     void optionsOkSetsTheFlag();
     void methodSurvivesARestart();
     void aboutBox();
+    void aboutLinkFollowsThePalette();
     void aboutEndsAnyWay_data();
     void aboutEndsAnyWay();
 };
@@ -69,6 +70,11 @@ void TestOptionsAbout::optionsLayout() {
             QVERIFY(item->geometry().right() < dialog->rgTransMethod->width());
         }
         QCOMPARE(dialog->rgTransMethod->title(), QStringLiteral("Методы перевода: "));
+        // The group and its caption keep off the dialog's edges.
+        const QRect groupBox = dialog->rgTransMethod->geometry();
+        QVERIFY(groupBox.left() >= 6 && groupBox.top() >= 6);
+        QVERIFY(dialog->width() - groupBox.right() > 6);
+        QVERIFY(dialog->cbWholeWordCapitals->x() >= 6);
         QCOMPARE(dialog->rgTransMethod->button(0)->text(),
                  QStringLiteral("Через временный файл на диске (убыстряет процесс)."));
         QCOMPARE(dialog->rgTransMethod->button(1)->text(),
@@ -248,6 +254,24 @@ void TestOptionsAbout::aboutBox() {
     QCOMPARE(TrayToggle, toggle);
     QVERIFY(fmAbout == nullptr);
     QVERIFY(page->findChildren<TfmAbout*>().isEmpty());
+}
+
+// The address is drawn in the palette's link colour, readable on a dark
+// palette too.
+void TestOptionsAbout::aboutLinkFollowsThePalette() {
+    ScopedCurrentDir cwd;
+    const QPalette previous = QApplication::palette();
+    QPalette dark(QColor(0x30, 0x30, 0x30));
+    dark.setColor(QPalette::Link, QColor(0x8a, 0xb4, 0xf8));
+    QApplication::setPalette(dark);
+    auto page = NewMainPage();
+    QColor shown;
+    QVERIFY(RunDialog<TfmAbout>(page->miAbout, [&](TfmAbout* box) {
+        shown = box->Edit1->palette().color(QPalette::Text);
+        box->accept();
+    }));
+    QApplication::setPalette(previous);
+    QCOMPARE(shown, QColor(0x8a, 0xb4, 0xf8));
 }
 
 void TestOptionsAbout::aboutEndsAnyWay_data() {

@@ -84,8 +84,8 @@ void TestSystems::systemFromTheDialogTranslatesAndSurvivesARestart() {
         auto page = NewMainPage();
         ChooseSystem(page.get(), QStringLiteral("icao-doc-9303"), [](TfmAssignment* dialog) {
             // The three items keep their captions; the grid shows the system's letters.
-            QCOMPARE(dialog->rgReplace->button(0)->text(), QStringLiteral("По умолчанию"));
-            QCOMPARE(dialog->rgReplace->button(2)->text(), QStringLiteral("Другая..."));
+            QCOMPARE(dialog->rgReplace->button(0)->text(), QStringLiteral("По &умолчанию"));
+            QCOMPARE(dialog->rgReplace->button(2)->text(), QStringLiteral("&Другая..."));
             QCOMPARE(dialog->sgAssignment->Cells(26, 1), QStringLiteral("Shch"));  // Щ
             QCOMPARE(dialog->sgAssignment->Cells(32, 2), QStringLiteral("ia"));    // я
             QVERIFY(dialog->lbSystem->text().contains(QStringLiteral("icao-doc-9303")));

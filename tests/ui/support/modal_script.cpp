@@ -142,7 +142,9 @@ ModalAnswer AcceptFile(const QString& name, int fileType) {
         edit->setText(name);
         for (QAbstractButton* button : buttons->buttons()) {
             if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole) {
-                button->click();
+                // Queued: a question the dialog asks (replace the file?) is a
+                // modal of its own, which the script answers on a later tick.
+                QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
                 return;
             }
         }
