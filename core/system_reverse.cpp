@@ -110,7 +110,7 @@ private:
                text_[at + 1] == kReverseSeparator;
     }
     Match LongestAt(std::size_t at) const;
-    bool SignIsCapital(std::size_t after) const;
+    bool SignIsCapital(std::size_t after);
     void PassCharacter(char32_t c);
     void WriteLetter(const Match& match, std::size_t at, bool flipCase);
 
@@ -121,6 +121,10 @@ private:
     // What the letters written back tell the next one, as on the way out.
     char32_t context_ = kAtStart;
     bool lastCapital_ = false;  // the case of the last letter of this word written back
+    struct {
+        std::size_t from = 1, stop = 0;  // where the last scan for a sign's case ran
+        bool capital = false;
+    } signScan_;
 };
 
 WayBack::Match WayBack::LongestAt(std::size_t at) const {
@@ -151,8 +155,14 @@ WayBack::Match WayBack::LongestAt(std::size_t at) const {
 
 // A sign has no case of its own: the next cased letter of the word tells it,
 // else the letter before.
-bool WayBack::SignIsCapital(std::size_t after) const {
-    for (std::size_t at = after; at < text_.size();) {
+// The signs of one run share the answer, found once for the run.
+bool WayBack::SignIsCapital(std::size_t after) {
+    if (after >= signScan_.from && after <= signScan_.stop) {
+        return signScan_.capital;
+    }
+    std::size_t at = after;
+    bool capital = lastCapital_;
+    while (at < text_.size()) {
         const char32_t c = text_[at];
         if (EscapeAt(at)) {
             break;
@@ -165,11 +175,12 @@ bool WayBack::SignIsCapital(std::size_t after) const {
         }
         // Only the letters written back count where the way out was exact.
         if (IsCased(KindOf(c)) && (!exact_ || next.length > 0)) {
-            return KindOf(c) == Kind::Upper;
+            capital = KindOf(c) == Kind::Upper;
         }
         break;
     }
-    return lastCapital_;
+    signScan_ = {after, at, capital};
+    return capital;
 }
 
 void WayBack::PassCharacter(char32_t c) {

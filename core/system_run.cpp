@@ -557,24 +557,31 @@ public:
 private:
     // The case the way back gives a sign: that of the next cased letter of
     // the word, else of the letter before it, else small.
-    bool SignReadsAsCapital(std::size_t at) const {
-        for (std::size_t j = at + 1; j < text_.size(); ++j) {
-            if (!system_.Covered(text_[j])) {
+    // The signs of one run share the answer, found once for the run.
+    bool SignReadsAsCapital(std::size_t at) {
+        if (at < signRunEnd_) {
+            return signRunCapital_;
+        }
+        std::size_t j = at + 1;
+        while (j < text_.size() && system_.Covered(text_[j]) && system_.IsSign(ToLower(text_[j]))) {
+            ++j;
+        }
+        signRunEnd_ = j;
+        signRunCapital_ = false;
+        if (j < text_.size() && system_.Covered(text_[j])) {
+            signRunCapital_ = KindOf(text_[j]) == Kind::Upper;
+            return signRunCapital_;
+        }
+        for (std::size_t k = at; k-- > 0;) {
+            if (!system_.Covered(text_[k])) {
                 break;
             }
-            if (!system_.IsSign(ToLower(text_[j]))) {
-                return KindOf(text_[j]) == Kind::Upper;
-            }
-        }
-        for (std::size_t j = at; j-- > 0;) {
-            if (!system_.Covered(text_[j])) {
+            if (!system_.IsSign(ToLower(text_[k]))) {
+                signRunCapital_ = KindOf(text_[k]) == Kind::Upper;
                 break;
             }
-            if (!system_.IsSign(ToLower(text_[j]))) {
-                return KindOf(text_[j]) == Kind::Upper;
-            }
         }
-        return false;
+        return signRunCapital_;
     }
 
     // The length of the longest text of the system that `text` starts with.
@@ -614,6 +621,8 @@ private:
     std::u32string previous_;  // the text of the letter just before, if any
     WordState word_;
     std::size_t uncovered_ = 0;
+    std::size_t signRunEnd_ = 0;  // the signs before this share signRunCapital_
+    bool signRunCapital_ = false;
 };
 
 void ExactPass::OtherCharacter(char32_t c) {
