@@ -126,6 +126,14 @@ int main(int argc, char** argv) {
             add("system_" + name + "_reverse_2MB",
                 [system, text](benchmark::State& s) { Back(s, system, text); });
         }
+        if (system->reverse() == vedomix::ReverseKind::Exact) {
+            // Hard and soft signs take their case from their neighbours.
+            latin.push_back(std::make_unique<std::u16string>(
+                system->Translate(std::u16string(1u << 20, u'Ь') + u"а")));
+            const std::u16string* signs = latin.back().get();
+            add("system_" + name + "_reverse_signs_1M",
+                [system, signs](benchmark::State& s) { Back(s, system, signs); });
+        }
         if (name == "uk" || name == "be") {
             add("system_" + name + "_english_apostrophes_100MB",
                 [system, &english](benchmark::State& s) { Utf8(s, system, &english); });

@@ -1,5 +1,11 @@
 #include "core/assignment_table.h"
 
+#include <bit>
+#include <cstring>
+
+#include "core/codepage.h"
+#include "core/letters.h"
+
 namespace vedomix {
 namespace {
 
@@ -50,6 +56,127 @@ const AssignmentTable* BuiltInTable(std::string_view name) {
         return &LookalikeTable;
     }
     return nullptr;
+}
+
+// --- Letters a table has no entry for, and where a text may be cut ---------------
+
+namespace {
+
+using letters::KindOf;
+
+bool IsAsciiLetter(unsigned c) { return ((c | 0x20) - 'a') < 26; }
+bool IsCyrillic(char32_t c) { return c >= 0x400 && c <= 0x52F; }
+
+template <class Unit>
+std::size_t SafeCutOf(const Unit* text, std::size_t n) {
+    for (std::size_t i = n; i > 0; --i) {
+        const auto c = static_cast<unsigned>(text[i - 1]);
+        if (c < 0x80 && !IsAsciiLetter(c) && !(c >= '0' && c <= '9') && c != '\'' && c != '-') {
+            return i;
+        }
+    }
+    return 0;
+}
+
+bool UncoveredCyrillic(char32_t c) {
+    if (!IsCyrillic(c) || !letters::IsLetter(KindOf(c))) {
+        return false;
+    }
+    const int byte = UnicodeToCp1251(static_cast<char16_t>(c));
+    return byte < 0 || LetterIndex(static_cast<unsigned char>(byte)) < 0;
+}
+
+}  // namespace
+
+std::size_t SafeCut(const unsigned char* text, std::size_t n) { return SafeCutOf(text, n); }
+std::size_t SafeCut(const char16_t* text, std::size_t n) { return SafeCutOf(text, n); }
+
+std::size_t CountUncovered(std::u16string_view text) {
+    std::size_t count = 0;
+    for (char16_t c : text) {
+        if (c >= 0x400 && c <= 0x52F && UncoveredCyrillic(c)) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+namespace {
+
+// Bytes at which a run of ASCII ends: 8 at a time while none has its high bit.
+inline std::size_t SkipAscii(const unsigned char* bytes, std::size_t i, std::size_t n) {
+    while (i + 8 <= n) {
+        std::uint64_t w;
+        std::memcpy(&w, bytes + i, 8);
+        if ((w & 0x8080808080808080ull) != 0) {
+            return i + (std::countr_zero(w & 0x8080808080808080ull) >> 3);
+        }
+        i += 8;
+    }
+    while (i < n && bytes[i] < 0x80) {
+        ++i;
+    }
+    return i;
+}
+
+}  // namespace
+
+std::size_t CountUncoveredUtf8(const unsigned char* bytes, std::size_t n) {
+    // Cyrillic letters are the two-byte sequences D0 80 .. D4 AF; one flag
+    // per two-byte sequence C0 80 .. DF BF.
+    static const std::array<std::uint8_t, 32 * 64> kUncovered = [] {
+        std::array<std::uint8_t, 32 * 64> t{};
+        for (std::size_t k = 0; k < t.size(); ++k) {
+            t[k] = UncoveredCyrillic(static_cast<char32_t>(k)) ? 1 : 0;
+        }
+        return t;
+    }();
+    std::size_t count = 0;
+    std::size_t i = SkipAscii(bytes, 0, n);
+    while (i < n) {
+        const unsigned char lead = bytes[i];
+        if ((lead & 0xE0) == 0xC0 && i + 1 < n && (bytes[i + 1] & 0xC0) == 0x80) {
+            count += kUncovered[((lead & 0x1F) << 6) | (bytes[i + 1] & 0x3F)];
+            i += 2;
+        } else {
+            ++i;
+        }
+        if (i < n && bytes[i] < 0x80) {
+            i = SkipAscii(bytes, i, n);
+        }
+    }
+    return count;
+}
+
+bool WritesUncoveredLetters(const AssignmentTable& table) {
+    for (const Replacement& entry : table) {
+        const std::string_view text = ReplacementText(entry);
+        if (CountUncoveredCp1251(reinterpret_cast<const unsigned char*>(text.data()), text.size()) >
+            0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::size_t CountUncoveredCp1251(const unsigned char* bytes, std::size_t n) {
+    static const std::array<std::uint8_t, 256> kUncovered = [] {
+        std::array<std::uint8_t, 256> t{};
+        for (int b = 0x80; b < 0xC0; ++b) {
+            t[b] = UncoveredCyrillic(Cp1251ToUnicode(static_cast<unsigned char>(b))) ? 1 : 0;
+        }
+        return t;
+    }();
+    std::size_t count = 0;
+    std::size_t i = SkipAscii(bytes, 0, n);
+    while (i < n) {
+        count += kUncovered[bytes[i]];
+        ++i;
+        if (i < n && bytes[i] < 0x80) {
+            i = SkipAscii(bytes, i, n);
+        }
+    }
+    return count;
 }
 
 }  // namespace vedomix

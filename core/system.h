@@ -93,20 +93,4 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// A place where a text may be cut for translating it in pieces: just after
-// the last ASCII character that is neither a letter, a digit, an apostrophe
-// nor a hyphen, so no word and no context is split. Works on UTF-8 and on
-// UTF-16 alike; returns 0 when there is none.
-std::size_t SafeCut(const unsigned char* text, std::size_t n);
-std::size_t SafeCut(const char16_t* text, std::size_t n);
-
-// Cyrillic letters of a text that a correspondence table has no entry for.
-std::size_t CountUncovered(std::u16string_view text);
-// The same on code page 1251 bytes, and on UTF-8.
-std::size_t CountUncoveredCp1251(const unsigned char* bytes, std::size_t n);
-std::size_t CountUncoveredUtf8(const unsigned char* bytes, std::size_t n);
-// Whether an entry of the table writes such a letter itself (a table file
-// may); where none does, they can be counted in the translation instead.
-bool WritesUncoveredLetters(const AssignmentTable& table);
-
 }  // namespace vedomix

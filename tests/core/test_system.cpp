@@ -225,6 +225,9 @@ TEST(Systems, ExactRoundTrip) {
         u"«Щи» — (Объ, Обь); 5-й: «ЪЫЬ»… Ёлки-палки/ёжики",
         // The systems' own marks and signs in the text itself.
         u"`вниз' ``Ъ`` Е` еʹ ʺЪ ЬЇь Ъ· ·· ˆь ˆˆ ˆЬ ьˆ Ь·Ь ʹ·ʺ·ˆ·`",
+        // Long runs of signs, whose case their neighbours tell.
+        std::u16string(3000, u'Ь') + u"а " + std::u16string(3000, u'ъ') + u"Б " +
+            std::u16string(2000, u'Ъ'),
     };
     std::mt19937 random(13);
     const std::u16string letters = alphabet + u"      .,-!?«»0123456789ʹʺ·ˆ`'Їé";

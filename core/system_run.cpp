@@ -1,0 +1,737 @@
+// Running a prepared system over UTF-8 or UTF-16 text: one pass, with the
+// common cases (ASCII, letters without rules) in tight loops of their own.
+#include <algorithm>
+#include <bit>
+
+#include "core/compose.h"
+#include "core/system_impl.h"
+#include "core/textfile.h"
+
+namespace vedomix {
+
+using namespace system_detail;
+
+namespace {
+
+static_assert(std::endian::native == std::endian::little);
+
+using Impl = Transliterator::Impl;
+
+// The helpers of the pass are its pieces: each is inlined, so the pass keeps
+// its position, its output and its state in registers as one loop would.
+#define VEDOMIX_PIECE [[gnu::always_inline]] inline
+
+// What the letters seen so far tell about the next character.
+struct WordState {
+    char32_t context = kAtStart;
+    char32_t last = 0;
+    unsigned runLength = 0;  // letters of the current run of letters
+    bool runHasSmall = false;
+    int runInCapitals = -1;  // whether the current run is a word in capitals, once known
+
+    void EndRun() {
+        runLength = 0;
+        runHasSmall = false;
+        runInCapitals = -1;
+    }
+
+    // After one more letter of the system's; its context is its small letter.
+    void AddLetter(char32_t letter, char32_t small, bool hasSmall) {
+        ++runLength;
+        runHasSmall = runHasSmall || hasSmall;
+        context = small;
+        last = letter;
+    }
+
+    void Step(char32_t c, Kind k) {
+        switch (k) {
+            case Kind::Upper:
+            case Kind::Lower:
+            case Kind::Caseless:
+                ++runLength;
+                runHasSmall = runHasSmall || k == Kind::Lower;
+                context = IsCyrillic(c) ? ToLower(c) : kAfterOther;
+                break;
+            case Kind::Mark:
+                break;
+            case Kind::Digit:
+                EndRun();
+                context = kAfterOther;
+                break;
+            case Kind::Apostrophe:
+                context = runLength > 0 ? kAfterApostrophe : kAtStart;
+                EndRun();
+                break;
+            case Kind::Other:
+                EndRun();
+                context = kAtStart;
+                break;
+        }
+        last = c;
+    }
+};
+
+bool IsAsciiLetter(unsigned c) { return ((c | 0x20) - 'a') < 26; }
+
+// The context a character gives the letter before it.
+char32_t NextContext(char32_t c) {
+    const Kind k = KindOf(c);
+    if (IsCyrillic(c) && letters::IsLetter(k)) {
+        return ToLower(c);
+    }
+    return letters::IsWordPart(k) ? kAfterOther : kAtStart;
+}
+
+// What a bad UTF-8 sequence decodes to: no character at all, so that a
+// U+FFFD of the input is not taken for one.
+constexpr char32_t kBadSequence = kInvalidUtf8;
+
+struct Utf8 {
+    using Unit = unsigned char;
+
+    // One character, with DecodeUtf8's rules for bad sequences.
+    static std::size_t Decode(const Unit* at, const Unit* end, char32_t& c) {
+        if (*at < 0x80) {
+            c = *at;
+            return 1;
+        }
+        return DecodeUtf8Sequence(at, static_cast<std::size_t>(end - at), c);
+    }
+
+    static Unit* Encode(char32_t c, Unit* out) { return out + EncodeUtf8Sequence(c, out); }
+
+    // A combining mark at next that composes with the letter c: c becomes
+    // the composed letter; returns the mark's length, or 0.
+    static std::size_t TakeMark(const Unit* next, const Unit* end, char32_t& c) {
+        if (next + 1 >= end || next[0] != 0xCC || next[1] > 0x8F) {
+            return 0;
+        }
+        const char32_t letter = ComposeCyrillic(c, 0x300 + (next[1] & 0x3F));
+        if (letter == 0) {
+            return 0;
+        }
+        c = letter;
+        return 2;
+    }
+
+    // Length of the run of ASCII bytes at `from` (at least one); with a
+    // stop, the run ends before the first apostrophe after it as well.
+    template <bool kStopAtApostrophe>
+    static std::size_t AsciiRun(const Unit* from, const Unit* end) {
+        constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+        constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+        const Unit* at = from + 1;
+        while (at + 8 <= end) {
+            std::uint64_t word;
+            std::memcpy(&word, at, 8);
+            std::uint64_t stop = word & kHigh;
+            if constexpr (kStopAtApostrophe) {
+                // The lowest flagged byte is exact; borrows only flag bytes above it.
+                const std::uint64_t x = word ^ (kOnes * '\'');
+                stop |= (x - kOnes) & ~x & kHigh;
+            }
+            if (stop != 0) {
+                return static_cast<std::size_t>(at - from) + (std::countr_zero(stop) >> 3);
+            }
+            at += 8;
+        }
+        while (at < end && *at < 0x80 && (!kStopAtApostrophe || *at != '\'')) {
+            ++at;
+        }
+        return static_cast<std::size_t>(at - from);
+    }
+
+    static const EncodedTexts<Unit>& Texts(const Impl& system) { return system.utf8; }
+};
+
+struct Utf16 {
+    using Unit = char16_t;
+
+    static std::size_t Decode(const Unit* at, const Unit* end, char32_t& c) {
+        const char16_t unit = *at;
+        if (unit >= 0xD800 && unit < 0xDC00 && at + 1 < end && at[1] >= 0xDC00 && at[1] < 0xE000) {
+            c = 0x10000 + ((unit - 0xD800) << 10) + (at[1] - 0xDC00);
+            return 2;
+        }
+        c = unit;
+        return 1;
+    }
+
+    static std::size_t TakeMark(const Unit* next, const Unit* end, char32_t& c) {
+        if (next >= end || (*next & 0xFFF0) != 0x300) {
+            return 0;
+        }
+        const char32_t letter = ComposeCyrillic(c, *next);
+        if (letter == 0) {
+            return 0;
+        }
+        c = letter;
+        return 1;
+    }
+
+    static Unit* Encode(char32_t c, Unit* out) {
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            *out++ = static_cast<Unit>(0xD800 + (c >> 10));
+            *out++ = static_cast<Unit>(0xDC00 + (c & 0x3FF));
+        } else {
+            *out++ = static_cast<Unit>(c);
+        }
+        return out;
+    }
+
+    template <bool kStopAtApostrophe>
+    static std::size_t AsciiRun(const Unit* from, const Unit* end) {
+        constexpr std::uint64_t kOnes = 0x0001000100010001ull;
+        const Unit* at = from + 1;
+        while (at + 4 <= end) {
+            std::uint64_t word;
+            std::memcpy(&word, at, 8);
+            std::uint64_t stop = word & 0xFF80FF80FF80FF80ull;
+            if constexpr (kStopAtApostrophe) {
+                const std::uint64_t x = word ^ (kOnes * '\'');
+                stop |= (x - kOnes) & ~x & 0x8000800080008000ull;
+            }
+            if (stop != 0) {
+                return static_cast<std::size_t>(at - from) + (std::countr_zero(stop) >> 4);
+            }
+            at += 4;
+        }
+        while (at < end && *at < 0x80 && (!kStopAtApostrophe || *at != '\'')) {
+            ++at;
+        }
+        return static_cast<std::size_t>(at - from);
+    }
+
+    static const EncodedTexts<Unit>& Texts(const Impl& system) { return system.utf16; }
+};
+
+// One character, a letter and the combining mark that composes with it as one.
+template <class Codec>
+std::size_t DecodeComposed(const typename Codec::Unit* at, const typename Codec::Unit* end,
+                           char32_t& c) {
+    const std::size_t length = Codec::Decode(at, end, c);
+    return length + Codec::TakeMark(at + length, end, c);
+}
+
+// A letter's text as prepared for this encoding.
+template <class Unit>
+VEDOMIX_PIECE Unit* WriteEntry(const typename EncodedTexts<Unit>::Entry& entry,
+                               const EncodedTexts<Unit>& texts, Unit* out) {
+    if (entry.length * sizeof(Unit) <= 8) {
+        std::memcpy(out, &entry.inlined, 8);  // the output has room past its end
+    } else {
+        std::memcpy(out, texts.pool.data() + entry.offset, entry.length * sizeof(Unit));
+    }
+    return out + entry.length;
+}
+
+template <class Codec>
+typename Codec::Unit* WriteText(std::u32string_view text, typename Codec::Unit* out) {
+    for (char32_t c : text) {
+        out = Codec::Encode(c, out);
+    }
+    return out;
+}
+
+// Whether the run of letters that a capital continues is a word in capitals:
+// looks ahead to the run's end once; the state keeps the answer.
+template <class Codec>
+bool InCapitals(WordState& word, const typename Codec::Unit* next,
+                const typename Codec::Unit* end) {
+    if (word.runHasSmall) {
+        return false;
+    }
+    if (word.runInCapitals < 0) {
+        unsigned count = word.runLength + 1;
+        bool small = false;
+        while (next < end) {
+            char32_t c;
+            next += DecodeComposed<Codec>(next, end, c);
+            const Kind k = KindOf(c);
+            if (k == Kind::Lower) {
+                small = true;
+                break;
+            }
+            if (k == Kind::Upper || k == Kind::Caseless) {
+                ++count;
+            } else if (k != Kind::Mark) {
+                break;
+            }
+        }
+        word.runInCapitals = !small && count >= 2 ? 1 : 0;
+    }
+    return word.runInCapitals == 1;
+}
+
+// One pass of a system over a text.
+template <class Codec>
+struct Pass {
+    using Unit = typename Codec::Unit;
+
+    const Impl& system;
+    const EncodedTexts<Unit>& texts;
+    const Unit* const end;
+    const bool apostropheRule;
+    WordState word;
+    std::size_t uncovered = 0;  // Cyrillic letters no text covers
+    std::size_t bad = 0;        // bad UTF-8 sequences
+
+    Pass(const Impl& s, const Unit* e)
+        : system(s), texts(Codec::Texts(s)), end(e), apostropheRule(s.apostrophe.has_value()) {}
+
+    // ASCII is copied in bulk; only its tail matters to what follows. With
+    // an apostrophe rule, each apostrophe is a character of its own.
+    VEDOMIX_PIECE const Unit* CopyAscii(const Unit* in, Unit*& out) {
+        const std::size_t length = apostropheRule ? Codec::template AsciiRun<true>(in, end)
+                                                  : Codec::template AsciiRun<false>(in, end);
+        // Mostly a space or two between words: short copies inline, eight
+        // bytes at a time (the output has room past its end).
+        if (length * sizeof(Unit) <= 16) {
+            std::size_t i = 0;
+            for (; (i + 8 / sizeof(Unit)) <= length; i += 8 / sizeof(Unit)) {
+                std::memcpy(out + i, in + i, 8);
+            }
+            for (; i < length; ++i) {
+                out[i] = in[i];
+            }
+        } else {
+            std::memcpy(out, in, length * sizeof(Unit));
+        }
+        out += length;
+        const Unit* const stop = in + length;
+        const Unit* wordStart = stop;
+        while (wordStart > in && IsAsciiLetter(wordStart[-1])) {
+            --wordStart;
+        }
+        const Unit* from = in;
+        if (wordStart > in + 1) {
+            // A non-letter stands at wordStart - 1: nothing before it counts,
+            // save whether a letter precedes an apostrophe there.
+            from = wordStart - 2;
+            word.EndRun();
+            word.context = kAtStart;
+        }
+        for (const Unit* c = from; c < stop; ++c) {
+            word.Step(*c, KindOf(*c));
+        }
+        return stop;
+    }
+
+    // UTF-8: a run of two-byte letters without rules, the common case.
+    VEDOMIX_PIECE const Unit* PlainLetters(const Unit* in, Unit*& out) {
+        const Unit* at = in;
+        Unit* written = out;
+        unsigned run = word.runLength;
+        bool small = word.runHasSmall;
+        std::size_t index = 0;
+        while (at + 1 < end && (at[0] & 0xFE) == 0xD0 && (at[1] & 0xC0) == 0x80) {
+            const std::size_t next =
+                ((static_cast<std::size_t>(at[0] & 0x1F) << 6) | (at[1] & 0x3F)) - kFirst;
+            const std::uint8_t flags = system.flags[next];
+            if ((flags & (Impl::kCovered | Impl::kSlow)) != Impl::kCovered ||
+                (at + 2 < end && at[2] == 0xCC)) {
+                break;  // rules to look at, or perhaps a combining mark
+            }
+            written = WriteEntry(texts.plain[next], texts, written);
+            ++run;
+            small = small || (flags & Impl::kLower) != 0;
+            index = next;
+            at += 2;
+        }
+        if (at != in) {
+            word.runLength = run;
+            word.runHasSmall = small;
+            word.context = system.lowerOf[index];
+            word.last = kFirst + static_cast<char32_t>(index);
+            out = written;
+        }
+        return at;
+    }
+
+    // One character and the mark that composes with it; Cyrillic is two
+    // bytes in UTF-8, decoded here without the general decoder.
+    VEDOMIX_PIECE std::size_t Decode(const Unit* in, char32_t& c, bool& composed) const {
+        std::size_t length;
+        if constexpr (sizeof(Unit) == 1) {
+            if ((*in & 0xE0) == 0xC0 && in + 1 < end && (in[1] & 0xC0) == 0x80 && *in >= 0xC2) {
+                c = (static_cast<char32_t>(*in & 0x1F) << 6) | (in[1] & 0x3F);
+                length = 2;
+            } else {
+                length = Codec::Decode(in, end, c);
+            }
+        } else {
+            length = Codec::Decode(in, end, c);
+        }
+        composed = false;
+        if (c - kFirst < kCount) {
+            const std::size_t mark = Codec::TakeMark(in + length, end, c);
+            composed = mark != 0;
+            length += mark;
+        }
+        return length;
+    }
+
+    // A whole word or a word's ending that starts with this letter: its text
+    // replaces all its letters. Returns where it ends, or null.
+    VEDOMIX_PIECE const Unit* LetterRunText(char32_t letter, std::uint8_t flags, const Unit* next,
+                                            Unit*& out) {
+        const std::size_t small = Impl::Index(system.lowerOf[Impl::Index(letter)]);
+        const bool capital = (flags & Impl::kUpper) != 0;
+        const bool wordStart = word.context == kAtStart;
+        for (const auto* runs :
+             {wordStart ? &system.words[small] : nullptr,
+              !wordStart || word.last == '-' ? &system.endings[small] : nullptr}) {
+            if (runs == nullptr) {
+                continue;
+            }
+            for (const LetterRun& run : *runs) {
+                const Unit* at = next;
+                bool match = true;
+                bool hasSmall = (flags & Impl::kLower) != 0;
+                char32_t lastLetter = letter;
+                for (std::size_t j = 1; j < run.letters.size() && match; ++j) {
+                    char32_t c = 0;
+                    if (at >= end) {
+                        match = false;
+                        break;
+                    }
+                    at += DecodeComposed<Codec>(at, end, c);
+                    match = ToLower(c) == run.letters[j];
+                    hasSmall = hasSmall || KindOf(c) == Kind::Lower;
+                    lastLetter = c;
+                }
+                if (match && at < end) {
+                    char32_t c;
+                    DecodeComposed<Codec>(at, end, c);
+                    match = !letters::IsWordPart(KindOf(c));
+                }
+                if (!match) {
+                    continue;
+                }
+                const bool inCapitals = capital && InCapitals<Codec>(word, next, end);
+                out = WriteText<Codec>(InCase(run.text, capital, inCapitals), out);
+                word.runLength += static_cast<unsigned>(run.letters.size());
+                word.runHasSmall = word.runHasSmall || hasSmall;
+                word.context = ToLower(lastLetter);
+                word.last = lastLetter;
+                return at;
+            }
+        }
+        return nullptr;
+    }
+
+    // The text a context rule gives the letter here, or null.
+    VEDOMIX_PIECE const CasedText* ContextText(std::size_t small, const Unit* next) const {
+        for (const ContextRule& r : system.after[small]) {
+            if (r.context == word.context) {
+                return &r.text;
+            }
+        }
+        if (system.before[small].empty()) {
+            return nullptr;
+        }
+        char32_t c = 0;
+        const char32_t context =
+            next < end ? (DecodeComposed<Codec>(next, end, c), NextContext(c)) : kAtStart;
+        for (const ContextRule& r : system.before[small]) {
+            if (r.context == context) {
+                return &r.text;
+            }
+        }
+        return nullptr;
+    }
+
+    // A covered letter that has rules, or a capital whose text differs in a
+    // word in capitals.
+    VEDOMIX_PIECE const Unit* LetterWithRules(char32_t letter, std::uint8_t flags, const Unit* next,
+                                              Unit*& out) {
+        const std::size_t index = Impl::Index(letter);
+        if (const Unit* after = LetterRunText(letter, flags, next, out)) {
+            return after;
+        }
+        const bool capital = (flags & Impl::kUpper) != 0;
+        const char32_t small = system.lowerOf[index];
+        const CasedText* text = ContextText(Impl::Index(small), next);
+        const bool inCapitals = capital && InCapitals<Codec>(word, next, end);
+        if (text != nullptr) {
+            out = WriteText<Codec>(InCase(*text, capital, inCapitals), out);
+        } else {
+            out = WriteEntry(inCapitals ? texts.inCapitals[index] : texts.plain[index], texts, out);
+        }
+        word.AddLetter(letter, small, !capital);
+        return next;
+    }
+
+    // Any other character passes as it is; an apostrophe between letters
+    // may have a text of its own.
+    VEDOMIX_PIECE const Unit* OtherCharacter(const Unit* in, std::size_t length, char32_t c,
+                                             bool composed, Unit*& out) {
+        const Kind kind = KindOf(c);
+        if (kind == Kind::Apostrophe && apostropheRule && word.runLength > 0 && in + length < end) {
+            char32_t next;
+            DecodeComposed<Codec>(in + length, end, next);
+            if (letters::IsLetter(KindOf(next))) {
+                out = WriteText<Codec>(system.apostrophe->lower, out);
+                word.Step(c, kind);
+                return in + length;
+            }
+        }
+        if (IsCyrillic(c) && letters::IsLetter(kind)) {
+            ++uncovered;
+        }
+        if (composed) {
+            out = Codec::Encode(c, out);  // a letter that passes, as one character
+        } else if (sizeof(Unit) == 1 && c == kBadSequence) {
+            out = Codec::Encode(0xFFFD, out);  // a bad sequence: one replacement character
+            ++bad;
+        } else {
+            std::memcpy(out, in, length * sizeof(Unit));
+            out += length;
+        }
+        word.Step(c, kind);
+        return in + length;
+    }
+
+    // Translates in[0..end) into out; returns the end of the output.
+    Unit* Run(const Unit* in, Unit* out) {
+        while (in < end) {
+            if (*in < 0x80 && !(apostropheRule && *in == '\'')) {
+                in = CopyAscii(in, out);
+                continue;
+            }
+            if constexpr (sizeof(Unit) == 1) {
+                const Unit* after = PlainLetters(in, out);
+                if (after != in) {
+                    in = after;
+                    continue;
+                }
+            }
+            char32_t c;
+            bool composed;
+            const std::size_t length = Decode(in, c, composed);
+            if (c - kFirst < kCount) {
+                const std::size_t index = c - kFirst;
+                const std::uint8_t flags = system.flags[index];
+                if ((flags & (Impl::kCovered | Impl::kSlow)) == Impl::kCovered) {
+                    out = WriteEntry(texts.plain[index], texts, out);
+                    word.AddLetter(c, system.lowerOf[index], (flags & Impl::kLower) != 0);
+                    in += length;
+                    continue;
+                }
+                if ((flags & Impl::kCovered) != 0) {
+                    in = LetterWithRules(c, flags, in + length, out);
+                    continue;
+                }
+            }
+            in = OtherCharacter(in, length, c, composed, out);
+        }
+        return out;
+    }
+};
+
+template <class Codec>
+typename Codec::Unit* Run(const Impl& system, const typename Codec::Unit* in, std::size_t n,
+                          typename Codec::Unit* out, std::size_t* leftOver,
+                          std::size_t* invalid = nullptr) {
+    Pass<Codec> pass(system, in + n);
+    out = pass.Run(in, out);
+    if (leftOver != nullptr) {
+        *leftOver += pass.uncovered;
+    }
+    if (invalid != nullptr) {
+        *invalid += pass.bad;
+    }
+    return out;
+}
+
+// The exact systems, one character at a time with the whole text in view:
+// they write their marks from here.
+class ExactPass {
+public:
+    ExactPass(const Impl& system, std::u32string_view text)
+        : system_(system), text_(text), units_(ToUtf16(text)) {}
+
+    std::u32string Run(std::size_t& uncovered);
+
+private:
+    // The case the way back gives a sign: that of the next cased letter of
+    // the word, else of the letter before it, else small.
+    // The signs of one run share the answer, found once for the run.
+    bool SignReadsAsCapital(std::size_t at) {
+        if (at < signRunEnd_) {
+            return signRunCapital_;
+        }
+        std::size_t j = at + 1;
+        while (j < text_.size() && system_.Covered(text_[j]) && system_.IsSign(ToLower(text_[j]))) {
+            ++j;
+        }
+        signRunEnd_ = j;
+        signRunCapital_ = false;
+        if (j < text_.size() && system_.Covered(text_[j])) {
+            signRunCapital_ = KindOf(text_[j]) == Kind::Upper;
+            return signRunCapital_;
+        }
+        for (std::size_t k = at; k-- > 0;) {
+            if (!system_.Covered(text_[k])) {
+                break;
+            }
+            if (!system_.IsSign(ToLower(text_[k]))) {
+                signRunCapital_ = KindOf(text_[k]) == Kind::Upper;
+                break;
+            }
+        }
+        return signRunCapital_;
+    }
+
+    // The length of the longest text of the system that `text` starts with.
+    std::size_t LongestReading(const std::u32string& text) const {
+        std::size_t best = 0;
+        for (std::size_t length = 1; length <= system_.longestReading && length <= text.size();
+             ++length) {
+            if (system_.readings.count(Lower(std::u32string_view(text).substr(0, length))) != 0) {
+                best = length;
+            }
+        }
+        return best;
+    }
+
+    const CasedText* ContextText(std::size_t small, std::size_t at) const {
+        for (const ContextRule& r : system_.after[small]) {
+            if (r.context == word_.context) {
+                return &r.text;
+            }
+        }
+        const char32_t context = at + 1 < text_.size() ? NextContext(text_[at + 1]) : kAtStart;
+        for (const ContextRule& r : system_.before[small]) {
+            if (r.context == context) {
+                return &r.text;
+            }
+        }
+        return nullptr;
+    }
+
+    void OtherCharacter(char32_t c);
+    void Letter(std::size_t at, std::size_t unitAt);
+
+    const Impl& system_;
+    const std::u32string_view text_;
+    const std::u16string units_;
+    std::u32string out_;
+    std::u32string previous_;  // the text of the letter just before, if any
+    WordState word_;
+    std::size_t uncovered_ = 0;
+    std::size_t signRunEnd_ = 0;  // the signs before this share signRunCapital_
+    bool signRunCapital_ = false;
+};
+
+void ExactPass::OtherCharacter(char32_t c) {
+    const Kind kind = KindOf(c);
+    if (IsCyrillic(c) && letters::IsLetter(kind)) {
+        ++uncovered_;
+    }
+    if (system_.Escaped(c)) {
+        // Two separators never stand together otherwise: the character after
+        // them is itself.
+        out_.push_back(kReverseSeparator);
+        out_.push_back(kReverseSeparator);
+    }
+    out_.push_back(c);
+    previous_.clear();
+    word_.Step(c, kind);
+}
+
+void ExactPass::Letter(std::size_t at, std::size_t unitAt) {
+    // Covered letters are all in the Cyrillic block, one unit each.
+    const char32_t c = text_[at];
+    const std::size_t index = Impl::Index(c);
+    const bool capital = (system_.flags[index] & Impl::kUpper) != 0;
+    const char32_t small = system_.lowerOf[index];
+    const CasedText* rule = ContextText(Impl::Index(small), at);
+    const char16_t* next = units_.data() + unitAt + 1;
+    const bool inCapitals =
+        capital && InCapitals<Utf16>(word_, next, units_.data() + units_.size());
+    const std::u32string text =
+        InCase(rule != nullptr ? *rule : system_.texts[index], capital, inCapitals);
+    bool marked = false;
+    if (system_.IsSign(small) && SignReadsAsCapital(at) != capital) {
+        out_.push_back(kCaseMark);
+        marked = true;
+    }
+    if (!marked && !previous_.empty() && LongestReading(previous_ + text) != previous_.size()) {
+        out_.push_back(kReverseSeparator);  // the two texts would run together
+    }
+    out_ += text;
+    previous_ = text;
+    word_.AddLetter(c, small, !capital);
+}
+
+std::u32string ExactPass::Run(std::size_t& uncovered) {
+    std::size_t unitAt = 0;  // where text_[at] starts in units_
+    for (std::size_t at = 0; at < text_.size(); unitAt += text_[at] >= 0x10000 ? 2 : 1, ++at) {
+        if (system_.Covered(text_[at])) {
+            Letter(at, unitAt);
+        } else {
+            OtherCharacter(text_[at]);
+        }
+    }
+    uncovered += uncovered_;
+    return std::move(out_);
+}
+
+std::u32string RunExact(const Impl& system, std::u32string_view text, std::size_t* leftOver) {
+    std::size_t uncovered = 0;
+    std::u32string out = ExactPass(system, text).Run(uncovered);
+    if (leftOver != nullptr) {
+        *leftOver += uncovered;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::u16string Transliterator::Translate(std::u16string_view text, std::size_t* leftOver) const {
+    if (impl_->exact) {
+        return ToUtf16(RunExact(*impl_, FromUtf16(ComposeCyrillic(text)), leftOver));
+    }
+    std::u16string out(text.size() * (impl_->utf16.longest + impl_->longestRule * 2 + 2) + 8,
+                       u'\0');
+    char16_t* end = Run<Utf16>(*impl_, text.data(), text.size(), out.data(), leftOver);
+    out.resize(static_cast<std::size_t>(end - out.data()));
+    return out;
+}
+
+std::size_t Transliterator::MaxUtf8Output(std::size_t n) const {
+    // Per input byte: a letter is two bytes; a text of k code points is at
+    // most 4k bytes; a bad byte becomes three; an exact system writes an
+    // escaped byte as five.
+    const std::size_t perByte = std::max<std::size_t>(
+        impl_->exact ? 5 : 3, (std::max(impl_->utf8.longest, impl_->longestRule * 4) + 3) / 2 + 2);
+    return n * perByte + 16;
+}
+
+std::size_t Transliterator::TranslateUtf8(const unsigned char* in, std::size_t n,
+                                          unsigned char* out, std::size_t* leftOver,
+                                          std::size_t* invalid) const {
+    if (impl_->exact) {
+        std::size_t bad = 0;
+        const std::u16string text = ComposeCyrillic(
+            DecodeUtf8(std::string_view(reinterpret_cast<const char*>(in), n), bad));
+        if (invalid != nullptr) {
+            *invalid += bad;
+        }
+        const std::string s = ToUtf8(RunExact(*impl_, FromUtf16(text), leftOver));
+        std::memcpy(out, s.data(), s.size());
+        return s.size();
+    }
+    return static_cast<std::size_t>(Run<Utf8>(*impl_, in, n, out, leftOver, invalid) - out);
+}
+
+std::string Transliterator::TranslateUtf8(std::string_view text, std::size_t* leftOver) const {
+    std::string out(MaxUtf8Output(text.size()), '\0');
+    out.resize(TranslateUtf8(reinterpret_cast<const unsigned char*>(text.data()), text.size(),
+                             reinterpret_cast<unsigned char*>(out.data()), leftOver));
+    return out;
+}
+
+}  // namespace vedomix
