@@ -132,7 +132,8 @@ void TestAssignmentTableFile::growsToShowEveryColumn() {
         // the height, and the lines below it stay inside the frame.
         QCOMPARE(dialog->width() - dialog->bbCancel->x(), cancelFromRight);
         QCOMPARE(grid->height(), 95 + 100);
-        QVERIFY(dialog->lbSystem->geometry().bottom() < dialog->height());
+        QVERIFY(!dialog->lbSystem->isVisible());
+        QCOMPARE(dialog->Panel1->geometry().bottom() + 1, dialog->height());
         dialog->bbCancel->click();
     }));
 }

@@ -212,7 +212,7 @@ void TestEditor::captionAndStatusLineFollowTheDocument() {
 
     {
         // The emoji makes the save ask; it is saved as UTF-8 instead.
-        ModalScript script({AcceptFile(cwd.file("письмо.txt"), 0), Press(QMessageBox::No)});
+        ModalScript script({AcceptFile(cwd.file("письмо.txt"), 0), Press(QMessageBox::Yes)});
         Key(page->reOutput, Qt::Key_S, Qt::ShiftModifier | Qt::ControlModifier);
         QCOMPARE(script.seen().size(), 2);
     }
