@@ -1,6 +1,7 @@
 # Document commands in the real program: save through the save dialog and
-# open again, Ctrl+A and Ctrl+C into the real X clipboard, and New on a
-# modified text answered Cancel. The keys after a file dialog go straight to
+# open again, Ctrl+A and Ctrl+C into the real X clipboard, New on a modified
+# text answered Cancel, Undo translation after Open, Undo and Redo over
+# Translate. The keys after a file dialog go straight to
 # the window, as a user types them, without a click to activate it first.
 set -u
 . "$(dirname "$0")/lib.sh"
@@ -86,5 +87,47 @@ sleep 0.5
 [ "$(clipboard_text)" = "Привет, мир!" ] || fail "text after Cancel: '$(clipboard_text)'"
 [ "$(cat "$cwd/russian.txt" | od -An -c)" = "$(printf '\xcf\xf0\xe8\xe2\xe5\xf2, \xec\xe8\xf0' | od -An -c)" ] ||
     fail "the file changed"
+
+# The editor's whole text, as Ctrl+A Ctrl+C copies it.
+editor_text() {
+    xdotool key ctrl+a
+    sleep 0.2
+    xdotool key ctrl+c
+    sleep 0.5
+    clipboard_text
+}
+
+# Undo translation after Open does not bring the last document's text into
+# the new one: Translate, save, open another file, Ctrl+U.
+xdotool key ctrl+t
+sleep 0.5
+[ "$(editor_text)" = "Privet, mir!" ] || fail "after Translate: '$(editor_text)'"
+xdotool key ctrl+s
+sleep 0.5
+open_file "$cwd/letter.txt"
+wait_for_window_name "$win" "Vedomix Translator - letter.txt"
+xdotool key ctrl+u
+sleep 0.5
+[ "$(editor_text)" = "$(printf 'first line\nsecond line')" ] ||
+    fail "Ctrl+U after Open changed the new document: '$(editor_text)'"
+
+# Translate is a step of the editor's undo: Ctrl+Z brings the text of the
+# file back (unmodified: New asks nothing), Ctrl+Shift+Z the translation.
+printf '\xd0\xfb\xe1\xe0' >"$cwd/fish.txt"
+open_file "$cwd/fish.txt"
+wait_for_window_name "$win" "Vedomix Translator - fish.txt"
+xdotool key ctrl+t
+sleep 0.5
+[ "$(editor_text)" = "Ryba" ] || fail "after Translate: '$(editor_text)'"
+xdotool key ctrl+z
+sleep 0.3
+[ "$(editor_text)" = "Рыба" ] || fail "after Ctrl+Z: '$(editor_text)'"
+xdotool key ctrl+shift+z
+sleep 0.3
+[ "$(editor_text)" = "Ryba" ] || fail "after Ctrl+Shift+Z: '$(editor_text)'"
+xdotool key ctrl+z
+sleep 0.3
+xdotool key ctrl+n
+wait_for_window_name "$win" "Vedomix Translator - Безымянный"
 kill -0 "$APP_PID" 2>/dev/null || fail "the program ended"
 echo "PASS"
