@@ -15,6 +15,10 @@ fail() {
     failures=$((failures + 1))
 }
 cache() { sed -n "s/^$1:[A-Z]*=//p" "$BUILD/CMakeCache.txt"; }
+# A program or interpreter built without the sanitizer cannot load the
+# sanitizer build's library: that build checks the files alone.
+SANITIZED=0
+[ "$(cache VEDOMIX_SANITIZE)" = ON ] && SANITIZED=1
 
 DEST=$WORK/root
 DESTDIR=$DEST cmake --install "$BUILD" --prefix /usr > "$WORK/install.log" 2>&1 ||
@@ -43,6 +47,12 @@ page=$(MANWIDTH=100 man -l "$DEST/usr/share/man/man3/libvedomix.3.gz" 2> "$WORK/
 for call in $declared; do
     grep -q "$call" <<< "$page" || fail "man libvedomix lacks $call"
 done
+
+if [ "$SANITIZED" = 1 ]; then
+    [ $failures -eq 0 ] || exit 1
+    echo "sanitizer build: the installed files checked, not loaded"
+    exit 0
+fi
 
 # The manual page's example, built through pkg-config.
 sed -n '/^\.EX/,/^\.EE/p' "$SOURCE_DIR/docs/man/libvedomix.3" | sed '1d;$d' |
