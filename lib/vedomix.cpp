@@ -9,6 +9,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "lib/core_adapter.h"
@@ -44,7 +45,18 @@ vedomix_status Guarded(Body&& body) noexcept {
     }
 }
 
-bool ToCharset(vedomix_encoding encoding, bool output, Charset& charset) {
+// A C caller may pass any number as an enumeration; C++ may not read one
+// outside the enumerators' range as that type, so its bytes are read instead.
+template <class Enum>
+std::underlying_type_t<Enum> ValueOf(const Enum& value) {
+    std::underlying_type_t<Enum> raw;
+    std::memcpy(&raw, &value, sizeof raw);
+    return raw;
+}
+
+using Encoding = std::underlying_type_t<vedomix_encoding>;
+
+bool ToCharset(Encoding encoding, bool output, Charset& charset) {
     switch (encoding) {
         case VEDOMIX_UTF8:
             charset = Charset::Utf8;
@@ -114,9 +126,9 @@ vedomix_status DeliverAlloc(std::string_view result, char** out, std::size_t* ou
 }
 
 // The checks every translating call shares, then the translation into `result`.
-vedomix_status Run(const vedomix_rule* rule, const char* in, std::size_t inSize,
-                   vedomix_encoding from, vedomix_encoding to, Direction direction,
-                   vedomix::capi::Output& result, vedomix_counts* counts) {
+vedomix_status Run(const vedomix_rule* rule, const char* in, std::size_t inSize, Encoding from,
+                   Encoding to, Direction direction, vedomix::capi::Output& result,
+                   vedomix_counts* counts) {
     if (rule == nullptr || (in == nullptr && inSize > 0)) {
         return VEDOMIX_ERROR_INVALID_ARGUMENT;
     }
@@ -139,9 +151,9 @@ vedomix_status Run(const vedomix_rule* rule, const char* in, std::size_t inSize,
     return VEDOMIX_OK;
 }
 
-vedomix_status RunInto(const vedomix_rule* rule, const char* in, std::size_t inSize,
-                       vedomix_encoding from, vedomix_encoding to, Direction direction, char* out,
-                       std::size_t capacity, std::size_t* outSize, vedomix_counts* counts) {
+vedomix_status RunInto(const vedomix_rule* rule, const char* in, std::size_t inSize, Encoding from,
+                       Encoding to, Direction direction, char* out, std::size_t capacity,
+                       std::size_t* outSize, vedomix_counts* counts) {
     if (outSize == nullptr || (out == nullptr && capacity > 0)) {
         return VEDOMIX_ERROR_INVALID_ARGUMENT;
     }
@@ -157,9 +169,9 @@ vedomix_status RunInto(const vedomix_rule* rule, const char* in, std::size_t inS
     });
 }
 
-vedomix_status RunAlloc(const vedomix_rule* rule, const char* in, std::size_t inSize,
-                        vedomix_encoding from, vedomix_encoding to, Direction direction, char** out,
-                        std::size_t* outSize, vedomix_counts* counts) {
+vedomix_status RunAlloc(const vedomix_rule* rule, const char* in, std::size_t inSize, Encoding from,
+                        Encoding to, Direction direction, char** out, std::size_t* outSize,
+                        vedomix_counts* counts) {
     if (out == nullptr) {
         return VEDOMIX_ERROR_INVALID_ARGUMENT;
     }
@@ -292,7 +304,7 @@ vedomix_status RunSlug(const vedomix_rule* rule, const char* in, std::size_t inS
 extern "C" {
 
 const char* vedomix_status_text(vedomix_status status) {
-    switch (status) {
+    switch (ValueOf(status)) {
         case VEDOMIX_OK:
             return "success";
         case VEDOMIX_ERROR_UNKNOWN_RULE:
@@ -367,27 +379,29 @@ vedomix_encoding vedomix_rule_preferred_encoding(const vedomix_rule* rule) {
 vedomix_status vedomix_translate(const vedomix_rule* rule, const char* in, size_t in_size,
                                  vedomix_encoding from, vedomix_encoding to, char* out,
                                  size_t out_capacity, size_t* out_size, vedomix_counts* counts) {
-    return RunInto(rule, in, in_size, from, to, Direction::Forward, out, out_capacity, out_size,
-                   counts);
+    return RunInto(rule, in, in_size, ValueOf(from), ValueOf(to), Direction::Forward, out,
+                   out_capacity, out_size, counts);
 }
 
 vedomix_status vedomix_translate_alloc(const vedomix_rule* rule, const char* in, size_t in_size,
                                        vedomix_encoding from, vedomix_encoding to, char** out,
                                        size_t* out_size, vedomix_counts* counts) {
-    return RunAlloc(rule, in, in_size, from, to, Direction::Forward, out, out_size, counts);
+    return RunAlloc(rule, in, in_size, ValueOf(from), ValueOf(to), Direction::Forward, out,
+                    out_size, counts);
 }
 
 vedomix_status vedomix_reverse_text(const vedomix_rule* rule, const char* in, size_t in_size,
                                     vedomix_encoding from, vedomix_encoding to, char* out,
                                     size_t out_capacity, size_t* out_size, vedomix_counts* counts) {
-    return RunInto(rule, in, in_size, from, to, Direction::Back, out, out_capacity, out_size,
-                   counts);
+    return RunInto(rule, in, in_size, ValueOf(from), ValueOf(to), Direction::Back, out,
+                   out_capacity, out_size, counts);
 }
 
 vedomix_status vedomix_reverse_text_alloc(const vedomix_rule* rule, const char* in, size_t in_size,
                                           vedomix_encoding from, vedomix_encoding to, char** out,
                                           size_t* out_size, vedomix_counts* counts) {
-    return RunAlloc(rule, in, in_size, from, to, Direction::Back, out, out_size, counts);
+    return RunAlloc(rule, in, in_size, ValueOf(from), ValueOf(to), Direction::Back, out, out_size,
+                    counts);
 }
 
 vedomix_status vedomix_slug(const vedomix_rule* rule, const char* in, size_t in_size, char* out,

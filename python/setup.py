@@ -4,6 +4,7 @@ installed beside it. Run from a copy of the source tree that holds core/,
 lib/ and python/ (pip wheel --no-build-isolation python/)."""
 import os
 import re
+import subprocess
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
@@ -28,6 +29,28 @@ def include_dirs():
     except ImportError:
         pass
     return dirs
+
+
+def core_libraries():
+    """The compiler and linker flags of the system libraries core links (its
+    CMakeLists names them to pkg-config), so the wheel follows core's needs."""
+    text = (TOP / "core" / "CMakeLists.txt").read_text()
+    packages = []
+    for match in re.finditer(r"pkg_check_modules\(\w+([^)]*)\)", text):
+        packages += [w for w in match.group(1).split() if w not in ("REQUIRED", "IMPORTED_TARGET", "QUIET")]
+    cflags, libs = [], []
+    for package in packages:
+        try:
+            done = subprocess.run(["pkg-config", "--cflags", "--libs", package], check=True,
+                                  stdout=subprocess.PIPE, text=True)
+        except (OSError, subprocess.CalledProcessError):
+            raise SystemExit(f"setup.py: core needs {package}, which pkg-config does not find")
+        for flag in done.stdout.split():
+            (libs if flag.startswith(("-l", "-L")) else cflags).append(flag)
+    return cflags, libs
+
+
+CORE_CFLAGS, CORE_LIBS = core_libraries()
 
 
 class ParallelBuild(build_ext):
@@ -66,7 +89,8 @@ extension = Extension(
     sources=sources(),
     include_dirs=include_dirs(),
     define_macros=[("VEDOMIX_VERSION", '"%s"' % version())],
-    extra_compile_args=["-std=c++20", "-O2", "-fvisibility=hidden"],
+    extra_compile_args=["-std=c++20", "-O2", "-fvisibility=hidden", *CORE_CFLAGS],
+    extra_link_args=CORE_LIBS,
     language="c++",
 )
 

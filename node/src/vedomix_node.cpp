@@ -103,18 +103,35 @@ using Call = vedomix_status (*)(const vedomix_rule*, const char*, size_t, vedomi
                                 vedomix_encoding, char**, size_t*, vedomix_counts*);
 
 Napi::Value Text(const Napi::CallbackInfo& info, Call call, const char* fallback) {
-    const std::string text = StringArgument(info, 0, "the text");
+    if (info.Length() < 1 || !info[0].IsString()) {
+        throw Napi::TypeError::New(info.Env(), "the text must be a string");
+    }
     bool caps = false;
     const std::string system = SystemArgument(info, 1, fallback, &caps);
     const vedomix_rule* rule = Rule(info.Env(), system, caps);
     LibraryBuffer out;
     std::size_t size = 0;
-    const vedomix_status status =
-        call(rule, text.data(), text.size(), VEDOMIX_UTF8, VEDOMIX_UTF8, &out.data, &size, nullptr);
-    if (status != VEDOMIX_OK) {
-        Raise(info.Env(), status, "rule '" + system + "'");
+    vedomix_status status;
+    // JavaScript strings are UTF-16: where the rule reads that fastest, the
+    // text goes over and comes back in it.
+    if (vedomix_rule_preferred_encoding(rule) == VEDOMIX_UTF16) {
+        const std::u16string text = info[0].As<Napi::String>().Utf16Value();
+        status =
+            call(rule, reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t),
+                 VEDOMIX_UTF16, VEDOMIX_UTF16, &out.data, &size, nullptr);
+        if (status == VEDOMIX_OK) {
+            return Napi::String::New(info.Env(), reinterpret_cast<const char16_t*>(out.data),
+                                     size / sizeof(char16_t));
+        }
+    } else {
+        const std::string text = info[0].As<Napi::String>().Utf8Value();
+        status = call(rule, text.data(), text.size(), VEDOMIX_UTF8, VEDOMIX_UTF8, &out.data, &size,
+                      nullptr);
+        if (status == VEDOMIX_OK) {
+            return Napi::String::New(info.Env(), out.data, size);
+        }
     }
-    return Napi::String::New(info.Env(), out.data, size);
+    Raise(info.Env(), status, "rule '" + system + "'");
 }
 
 // (buffer, {system, caps, from, to}) -> {output: Buffer, counts}

@@ -15,6 +15,10 @@ fail() {
     failures=$((failures + 1))
 }
 cache() { sed -n "s/^$1:[A-Z]*=//p" "$BUILD/CMakeCache.txt"; }
+# A program or interpreter built without the sanitizer cannot load the
+# sanitizer build's library: that build checks the files alone.
+SANITIZED=0
+[ "$(cache VEDOMIX_SANITIZE)" = ON ] && SANITIZED=1
 
 DEST=$WORK/root
 DESTDIR=$DEST cmake --install "$BUILD" --prefix /usr > "$WORK/install.log" 2>&1 ||
@@ -43,6 +47,12 @@ page=$(MANWIDTH=100 man -l "$DEST/usr/share/man/man3/libvedomix.3.gz" 2> "$WORK/
 for call in $declared; do
     grep -q "$call" <<< "$page" || fail "man libvedomix lacks $call"
 done
+
+if [ "$SANITIZED" = 1 ]; then
+    [ $failures -eq 0 ] || exit 1
+    echo "sanitizer build: the installed files checked, not loaded"
+    exit 0
+fi
 
 # The manual page's example, built through pkg-config.
 sed -n '/^\.EX/,/^\.EE/p' "$SOURCE_DIR/docs/man/libvedomix.3" | sed '1d;$d' |
@@ -105,7 +115,11 @@ if command -v dpkg-deb > /dev/null && command -v lintian > /dev/null; then
     dpkg-deb -c "$WORK"/pkg/vedomix_*.deb | grep -q libvedomix && fail "the program's package holds the library"
     # lintian leaves its caches in the temporary folder: this run's own.
     TMPDIR=$WORK lintian --no-tag-display-limit "${debs[@]}" > "$WORK/lintian.txt" 2>&1
-    grep -E '^E: ' "$WORK/lintian.txt" && fail "lintian reports errors"
+    # Where the maintainer is taken from the build machine (root on a host
+    # without a domain), lintian says so of the machine, not of the packages.
+    grep -E '^E: ' "$WORK/lintian.txt" |
+        grep -vE ' (root-in-contact|bogus-mail-host|bogus-mail-host-in-debian-changelog) ' &&
+        fail "lintian reports errors"
 fi
 
 if [ $failures -gt 0 ]; then

@@ -85,7 +85,8 @@ test('errors', () => {
 });
 
 test('version', () => {
-  assert.ok(runFilter(Buffer.alloc(0), '--version').out.toString().trim().endsWith(' ' + vedomix.version));
+  const firstLine = runFilter(Buffer.alloc(0), '--version').out.toString().split('\n')[0];
+  assert.ok(firstLine.endsWith(' ' + vedomix.version), firstLine);
 });
 
 test('worker threads load the addon and share its rules', async () => {

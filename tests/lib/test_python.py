@@ -113,7 +113,8 @@ class Calls(unittest.TestCase):
 
     def test_version(self):
         out, _ = run_filter(b"", "--version")
-        self.assertTrue(out.decode().strip().endswith(" " + vedomix.__version__))
+        first_line = out.decode().splitlines()[0]
+        self.assertTrue(first_line.endswith(" " + vedomix.__version__), first_line)
 
     def test_threads_share_the_rules(self):
         texts = [TEXT * (i % 7 + 1) for i in range(64)]

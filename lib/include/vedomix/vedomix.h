@@ -119,7 +119,8 @@ VEDOMIX_API vedomix_encoding vedomix_rule_preferred_encoding(const vedomix_rule*
  * written (no NUL is added). When the translation does not fit, the status is
  * VEDOMIX_ERROR_BUFFER_TOO_SMALL, *out_size is the exact size it needs and
  * nothing is written; out may be NULL when out_capacity is 0, to ask for the
- * size. `counts` may be NULL, which spares the passes that only count.
+ * size. `counts` may be NULL, which spares the passes that only count. The
+ * input and the output must not overlap.
  * Errors: VEDOMIX_ERROR_ENCODING (an unknown one, or VEDOMIX_CP866 as `to`),
  * VEDOMIX_ERROR_BUFFER_TOO_SMALL, VEDOMIX_ERROR_INVALID_ARGUMENT (also for
  * UTF-16 input of an odd size).
