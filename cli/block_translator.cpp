@@ -153,6 +153,36 @@ Utf8Transliterator::Result SystemSliceRule::TranslateStream(const unsigned char*
     return r;
 }
 
+WordStream::WordStream(const PieceCuts& cuts, bool utf8, std::size_t chunk)
+    : cuts_(cuts), utf8_(utf8), chunk_(chunk), buffer_(new unsigned char[2 * chunk]) {}
+
+void WordStream::Run(const Reader& read, const Piece& piece) {
+    unsigned char* const buffer = buffer_.get();
+    std::size_t kept = 0;  // at most a chunk, so a read always has room
+    for (;;) {
+        const std::size_t got = read(buffer + kept, chunk_);
+        const std::size_t have = kept + got;
+        const bool atEnd = got == 0;
+        std::size_t use = have;
+        if (!atEnd) {
+            use = cuts_.Last(buffer, have);
+            if (have - use > chunk_) {
+                use = utf8_ ? CompleteUtf8Prefix(buffer, have) : have;
+            }
+        }
+        if (use > 0) {
+            piece(buffer, use);
+        }
+        kept = have - use;
+        if (kept > 0) {
+            std::memmove(buffer, buffer + use, kept);
+        }
+        if (atEnd) {
+            return;
+        }
+    }
+}
+
 BlockTranslator::BlockTranslator(const SliceRule& rule, std::size_t slice, unsigned threads)
     : rule_(rule), slice_(slice), margin_(rule.Margin()), threads_(threads == 0 ? 1 : threads) {}
 

@@ -646,34 +646,14 @@ private:
         }
     }
 
-    // A system reads words and their neighbours, so each piece ends where no
-    // word does (see PieceCuts); what follows the last such place waits in
-    // the buffer for the next read. A word longer than a chunk, which no
-    // text has, is cut where a character ends.
+    // A system reads words and their neighbours: the stream goes in pieces
+    // that end where no word does.
     void RunRule(Input& in) {
-        std::size_t kept = 0;  // at most kChunk: the buffer holds it and one read
-        for (;;) {
-            const std::size_t got = in.Read(in_.get() + kept, kChunk);
-            const std::size_t have = kept + got;
-            const bool atEnd = got == 0;
-            std::size_t use = have;
-            if (!atEnd) {
-                use = cuts_->Last(in_.get(), have);
-                if (have - use > kChunk) {
-                    use = options_.fromUtf8 ? CompleteUtf8Prefix(in_.get(), have) : have;
-                }
-            }
-            if (use > 0) {
-                ConvertRule(in_.get(), use);
-            }
-            kept = have - use;
-            if (kept > 0) {
-                std::memmove(in_.get(), in_.get() + use, kept);
-            }
-            if (atEnd) {
-                return;
-            }
+        if (!words_) {
+            words_.emplace(*cuts_, options_.fromUtf8, kChunk);
         }
+        words_->Run([&](unsigned char* buffer, std::size_t size) { return in.Read(buffer, size); },
+                    [&](const unsigned char* piece, std::size_t n) { ConvertRule(piece, n); });
     }
 
     void ConvertRule(const unsigned char* data, std::size_t n) {
@@ -742,11 +722,10 @@ private:
     std::vector<unsigned char> ruleOut_;
     unsigned long long leftOver_ = 0;
     std::size_t invalid_ = 0;
-    // Room for a chunk after what was held back from the reads before it: up
-    // to three bytes of a sequence, or a system's unfinished word of up to a
-    // chunk.
-    std::unique_ptr<unsigned char[]> in_{new unsigned char[2 * kChunk]};
+    // Room for a chunk plus up to three bytes held back from the last one.
+    std::unique_ptr<unsigned char[]> in_{new unsigned char[kChunk + 4]};
     std::optional<PieceCuts> cuts_;
+    std::optional<WordStream> words_;
     std::unique_ptr<BlockTranslator> blocks_;
     std::string encoded_;
     unsigned long long substituted_ = 0;
