@@ -24,7 +24,8 @@
 
 namespace vedomix {
 
-// What the blocks run: the byte rule of code page 1251, or the rule on UTF-8.
+// What the blocks run: the byte rule of code page 1251, the per-letter rule
+// on UTF-8, or a system on UTF-8.
 class SliceRule {
 public:
     virtual ~SliceRule() = default;
@@ -82,8 +83,6 @@ public:
 private:
     const Rule& rule_;
 };
-using ByteSliceRule = CoreSliceRule<ByteTransliterator>;
-using Utf8SliceRule = CoreSliceRule<Utf8Transliterator>;
 // Both are made in block_translator.cpp.
 extern template class CoreSliceRule<ByteTransliterator>;
 extern template class CoreSliceRule<Utf8Transliterator>;

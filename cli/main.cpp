@@ -1,6 +1,7 @@
-// vedomix-translit: the batch filter. Reads code-page-1251 (or UTF-8) text
-// from files or standard input and writes its transliteration, using the same
-// tables and the same per-byte rule as the window.
+// vedomix-translit: the batch filter. Reads text in UTF-8, code page 1251 or
+// 866 from files or standard input and writes its transliteration in UTF-8
+// or code page 1251, by the same tables, systems and rules as the window;
+// the slices, threads and streams are in block_translator.h.
 #include <fcntl.h>
 #include <langinfo.h>
 #include <pthread.h>

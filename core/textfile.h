@@ -5,7 +5,7 @@
 // A file's format is an encoding and a line-end style. Decoding turns the
 // style's line end into "\n" (or, for documents, every kind of line end) and
 // encoding turns "\n" into it; a new encoding or style is one more enumerator
-// and one more case in textfile.cpp.
+// and one more case in each of textfile.cpp's switches.
 #pragma once
 
 #include <cstddef>

@@ -302,10 +302,8 @@ extern bool TempOutUtf8;
 void LoadStartSettings(std::uint8_t& UseTempFiles, AssignmentTable& Assignment,
                        std::string& AssignmentName, TranslitRule* rule = nullptr);
 
-// The text translated by the rule of Translate with the given table; every
-// character the table has no text for passes unchanged.
-QString TranslateWithTable(const AssignmentTable& table, const QString& text);
-// The same with a table, a system or an own table.
+// The text translated by the rule of Translate: a table, a system or an own
+// table; every character the rule has no text for passes unchanged.
 QString TranslateWithRule(const TranslitRule& rule, const QString& text);
 
 inline const QString kUntitled = QStringLiteral("Безымянный");

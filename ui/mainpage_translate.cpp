@@ -91,10 +91,6 @@ void ReplaceText(QTextDocument* doc, Make make) {
 
 }  // namespace
 
-QString TranslateWithTable(const AssignmentTable& table, const QString& text) {
-    return QString::fromStdU16String(UnicodeTransliterator(table).Translate(View(text)));
-}
-
 QString TranslateWithRule(const TranslitRule& rule, const QString& text) {
     return QString::fromStdU16String(TranslateText(rule, View(text)));
 }
