@@ -172,9 +172,10 @@ public:
 
     // --- Translation -----------------------------------------------------------
     void sbTranslateClick();
-    void TranslateViaTempFiles();
-    bool TranslatePiecesToTempFile(std::string& translation);
-    void TranslateInMemory();
+    Counts TranslateViaTempFiles(const Translation& rule);
+    bool TranslatePiecesToTempFile(const Translation& rule, std::string& translation,
+                                   Counts& counts);
+    Counts TranslateInMemory(const Translation& rule);
     void sbTransUndoClick();
     // "Обратный перевод": Latin back to Cyrillic with the current system.
     void miReverseClick();
