@@ -14,7 +14,10 @@
 
 namespace vedomix {
 
-enum class Encoding { Cp1251, Utf8 };
+// Code page 866 (DOS) reads through the letters of code page 1251, as the
+// window's DOS import does; written, it keeps only the characters it shares
+// with 1251.
+enum class Encoding { Cp1251, Utf8, Cp866 };
 
 enum class LineEnd {
     CrLf,
