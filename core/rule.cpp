@@ -3,6 +3,9 @@
 #include "core/codepage.h"
 #include "core/textfile.h"
 #include "core/translit.h"
+#include "core/translit_cut.h"
+#include "core/translit_slices.h"
+#include "core/translit_utf8.h"
 
 namespace vedomix {
 
@@ -11,19 +14,121 @@ struct Translation::Engines {
     std::optional<Transliterator> words;
     std::optional<UnicodeTransliterator> letters;
     std::optional<ByteTransliterator> bytes;
+    // The bytes' side.
+    ByteSides sides;
+    std::optional<Utf8Transliterator> utf8;
+    std::optional<CoreSliceRule<ByteTransliterator>> byteSlices;
+    std::optional<CoreSliceRule<Utf8Transliterator>> utf8Slices;
+    std::optional<SystemSliceRule> systemSlices;
+    std::optional<PieceCuts> cuts;
 };
 
-Translation::Translation(const TranslitRule& rule) : engines_(std::make_unique<Engines>()) {
+namespace {
+
+void MakeWords(const TranslitRule& rule, std::optional<Transliterator>& words) {
     if (rule.ownTexts) {
-        engines_->words.emplace(*rule.ownTexts, true);
+        words.emplace(*rule.ownTexts, true);
     } else if (rule.system != nullptr) {
-        engines_->words.emplace(*rule.system);
+        words.emplace(*rule.system);
     } else if (rule.wholeWordCapitals) {
-        engines_->words.emplace(rule.table, true);
-    } else {
+        words.emplace(rule.table, true);
+    }
+}
+
+PieceBytes PieceBytesOf(Encoding encoding) {
+    switch (encoding) {
+        case Encoding::Cp1251:
+            return PieceBytes::Cp1251;
+        case Encoding::Cp866:
+            return PieceBytes::Cp866;
+        case Encoding::Utf8:
+            break;
+    }
+    return PieceBytes::Utf8;
+}
+
+}  // namespace
+
+Translation::Translation(const TranslitRule& rule) : engines_(std::make_unique<Engines>()) {
+    MakeWords(rule, engines_->words);
+    if (!engines_->words) {
         engines_->letters.emplace(rule.table);
         engines_->bytes.emplace(rule.table);
     }
+}
+
+Translation::Translation(const TranslitRule& rule, ByteSides sides)
+    : engines_(std::make_unique<Engines>()) {
+    Engines& e = *engines_;
+    e.sides = sides;
+    if (sides.reverse && rule.system != nullptr && !rule.ownTexts) {
+        e.words.emplace(*rule.system);
+    } else {
+        MakeWords(rule, e.words);
+    }
+    const bool utf8Both = sides.from == Encoding::Utf8 && sides.to == Encoding::Utf8;
+    // Each engine costs half a megabyte of tables, a good part of a short
+    // run: only the one this run uses is built.
+    if (e.words) {
+        e.cuts.emplace(PieceBytesOf(sides.from), sides.reverse);
+        if (utf8Both && !sides.reverse) {
+            e.systemSlices.emplace(*e.words);
+        }
+        return;
+    }
+    // The letters a table leaves are counted in the output, which is
+    // mostly ASCII, unless an entry writes such a letter itself.
+    const bool clean = !WritesUncoveredLetters(rule.table);
+    if (sides.from == Encoding::Cp1251 && sides.to == Encoding::Cp1251) {
+        e.bytes.emplace(rule.table);
+        e.byteSlices.emplace(*e.bytes);
+        e.byteSlices->CountInOutput(clean);
+    } else if (utf8Both) {
+        e.utf8.emplace(rule.table);
+        e.utf8Slices.emplace(*e.utf8);
+        e.utf8Slices->CountInOutput(clean);
+    } else {
+        e.letters.emplace(rule.table);
+    }
+}
+
+const SliceRule* Translation::Slices(bool file) const {
+    const Engines& e = *engines_;
+    if (e.byteSlices) {
+        return &*e.byteSlices;
+    }
+    if (e.utf8Slices) {
+        return &*e.utf8Slices;
+    }
+    return e.systemSlices && file ? &*e.systemSlices : nullptr;
+}
+
+const PieceCuts* Translation::WordCuts() const {
+    return engines_->cuts ? &*engines_->cuts : nullptr;
+}
+
+void Translation::TranslateBytes(const unsigned char* in, std::size_t n, std::string& out,
+                                 Counts& counts) const {
+    const Engines& e = *engines_;
+    if (e.systemSlices) {
+        // UTF-8 both ways: the system straight on the bytes.
+        out.resize(e.words->MaxUtf8Output(n));
+        out.resize(e.words->TranslateUtf8(in, n, reinterpret_cast<unsigned char*>(out.data()),
+                                          &counts.leftOver, &counts.malformed));
+        return;
+    }
+    const std::string_view bytes(reinterpret_cast<const char*>(in), n);
+    const std::u16string text =
+        e.sides.from == Encoding::Utf8
+            ? DecodeUtf8(bytes, counts.malformed)
+            : DecodeText(bytes, {e.sides.from, LineEnd::Lf}, LineBreaks::Exact);
+    std::u16string translated;
+    if (e.sides.reverse) {
+        translated = e.words->Reverse(text);
+    } else {
+        translated = Translate(text, counts);
+    }
+    counts.substituted += EncodeText(translated, {e.sides.to, LineEnd::Lf}, out);
 }
 
 Translation::~Translation() = default;

@@ -12,6 +12,7 @@
 
 #include "core/assignment_table.h"
 #include "core/system.h"
+#include "core/textfile.h"
 
 namespace vedomix {
 
@@ -52,12 +53,27 @@ struct Counts {
     friend bool operator==(const Counts&, const Counts&) = default;
 };
 
+class PieceCuts;
+class SliceRule;
+
+// What a translation of bytes reads and writes, and whether Latin goes back
+// to Cyrillic (with a system that allows it).
+struct ByteSides {
+    Encoding from = Encoding::Utf8;
+    Encoding to = Encoding::Utf8;
+    bool reverse = false;
+};
+
 // A rule prepared for translating: the engine is chosen here, once (the
 // per-letter table, or the rules of a system, an own table or a table with
-// whole-word capitals), and every translation adds to one set of counts.
+// whole-word capitals, either way), and every translation adds to one set of
+// counts.
 class Translation {
 public:
+    // For text (the window): whole, or in pieces when perLetter().
     explicit Translation(const TranslitRule& rule);
+    // For bytes (the filter): only the engines these sides need are built.
+    Translation(const TranslitRule& rule, ByteSides sides);
     ~Translation();
     Translation(Translation&&) noexcept;
     Translation& operator=(Translation&&) noexcept;
@@ -70,6 +86,17 @@ public:
     std::u16string Translate(std::u16string_view text, Counts& counts) const;
     // Appends the translation of code-page-1251 bytes to `out`; perLetter() only.
     void AppendCp1251(std::string_view bytes, std::string& out, Counts& counts) const;
+
+    // The bytes' side. The rule over slices cut anywhere it says, in parallel:
+    // the per-letter table on one encoding both ways, a system from UTF-8 to
+    // UTF-8 on a regular file (`file`); nullptr when the input goes piece by
+    // piece through TranslateBytes instead.
+    const SliceRule* Slices(bool file) const;
+    // Where those pieces may end: nullptr when wherever a character ends.
+    const PieceCuts* WordCuts() const;
+    // Replaces `out` with the translation of in[0..n), a piece of the input.
+    void TranslateBytes(const unsigned char* in, std::size_t n, std::string& out,
+                        Counts& counts) const;
 
 private:
     struct Engines;
