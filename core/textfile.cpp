@@ -8,13 +8,6 @@
 #include "core/fileio.h"
 
 namespace vedomix {
-namespace {
-
-bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c < 0xDC00; }
-bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c < 0xE000; }
-
-}  // namespace
-
 std::size_t Utf8SequenceLength(unsigned char lead) {
     if (lead < 0x80) {
         return 1;
@@ -83,12 +76,8 @@ std::size_t DecodeUtf8Char(const unsigned char* s, std::size_t n, std::size_t i,
     if (cp == kInvalidUtf8) {
         *o++ = 0xFFFD;
         ++invalid;
-    } else if (cp >= 0x10000) {
-        cp -= 0x10000;
-        *o++ = static_cast<char16_t>(0xD800 + (cp >> 10));
-        *o++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
     } else {
-        *o++ = static_cast<char16_t>(cp);
+        o += EncodeUtf16(cp, o);
     }
     return i + length;
 }
@@ -212,11 +201,9 @@ void EncodeUtf8Lines(std::u16string_view text, LineEnd lineEnd, bool bom, std::s
     }
     out.reserve(text.size() * 2);
     for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t cp = text[i];
-        if (IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (cp >= 0xD800 && cp < 0xE000) {
+        char32_t cp = 0;
+        i += DecodeUtf16(text.data() + i, text.size() - i, cp) - 1;
+        if (cp >= 0xD800 && cp < 0xE000) {
             cp = 0xFFFD;
         }
         if (cp < 0x80) {
