@@ -45,10 +45,10 @@ void CatchBusErrors() {
 
 }  // namespace
 
-WordStream::WordStream(const PieceCuts& cuts, bool utf8, std::size_t chunk)
+PieceStream::PieceStream(const PieceCuts* cuts, bool utf8, std::size_t chunk)
     : cuts_(cuts), utf8_(utf8), chunk_(chunk), buffer_(new unsigned char[2 * chunk]) {}
 
-void WordStream::Run(const Reader& read, const Piece& piece) {
+void PieceStream::Run(const Reader& read, const Piece& piece) {
     unsigned char* const buffer = buffer_.get();
     std::size_t kept = 0;  // at most a chunk, so a read always has room
     for (;;) {
@@ -57,8 +57,8 @@ void WordStream::Run(const Reader& read, const Piece& piece) {
         const bool atEnd = got == 0;
         std::size_t use = have;
         if (!atEnd) {
-            use = cuts_.Last(buffer, have);
-            if (have - use > chunk_) {
+            use = cuts_ != nullptr ? cuts_->Last(buffer, have) : 0;
+            if (cuts_ == nullptr || have - use > chunk_) {
                 use = utf8_ ? CompleteUtf8Prefix(buffer, have) : have;
             }
         }

@@ -22,21 +22,22 @@
 
 namespace vedomix {
 
-// A system's stream, one piece after another: each read goes after what
-// the reads before it left, and the pieces end at the last place where a
-// piece may (see PieceCuts); the rest waits for the next read. A word longer
-// than a read, which no text has, is cut where a character ends.
-class WordStream {
+// Any input, one piece after another: each read goes after what the reads
+// before it left, and the pieces end at the last place where a piece may
+// (see PieceCuts), or with no cuts wherever a character ends; the rest waits
+// for the next read. A word longer than a read, which no text has, is cut
+// where a character ends.
+class PieceStream {
 public:
     using Reader = std::function<std::size_t(unsigned char*, std::size_t)>;
     using Piece = std::function<void(const unsigned char*, std::size_t)>;
 
     // `chunk` bytes per read; `utf8` tells where a character ends.
-    WordStream(const PieceCuts& cuts, bool utf8, std::size_t chunk);
+    PieceStream(const PieceCuts* cuts, bool utf8, std::size_t chunk);
     void Run(const Reader& read, const Piece& piece);
 
 private:
-    const PieceCuts& cuts_;
+    const PieceCuts* cuts_;
     bool utf8_;
     std::size_t chunk_;
     // A read after what was kept: up to a chunk of an unfinished word.

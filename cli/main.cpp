@@ -556,10 +556,8 @@ private:
     void RunInput(Input& in) {
         if (const SliceRule* slices = translation_.Slices(in.IsRegularFile())) {
             RunBlocks(in, *slices);
-        } else if (const PieceCuts* cuts = translation_.WordCuts()) {
-            RunWords(in, *cuts);
         } else {
-            RunText(in);
+            RunPieces(in);
         }
     }
 
@@ -591,38 +589,14 @@ private:
         }
     }
 
-    // One piece after another, each cut where a character ends.
-    void RunText(Input& in) {
-        std::size_t kept = 0;  // bytes of an unfinished UTF-8 sequence at in_'s start
-        for (;;) {
-            const std::size_t got = in.Read(in_.get() + kept, kChunk);
-            const std::size_t have = kept + got;
-            const bool atEnd = got == 0;
-            std::size_t use = have;
-            if (options_.sides.from == Encoding::Utf8 && !atEnd) {
-                use = CompleteUtf8Prefix(in_.get(), have);
-            }
-            if (use > 0) {
-                Convert(in_.get(), use);
-            }
-            kept = have - use;
-            if (kept > 0) {
-                std::memmove(in_.get(), in_.get() + use, kept);
-            }
-            if (atEnd) {
-                return;
-            }
+    // One piece after another, each ending where a character does, or for
+    // rules that read words and their neighbours, where no word does.
+    void RunPieces(Input& in) {
+        if (!pieces_) {
+            pieces_.emplace(translation_.WordCuts(), options_.sides.from == Encoding::Utf8, kChunk);
         }
-    }
-
-    // Rules that read words and their neighbours: pieces that end where no
-    // word does.
-    void RunWords(Input& in, const PieceCuts& cuts) {
-        if (!words_) {
-            words_.emplace(cuts, options_.sides.from == Encoding::Utf8, kChunk);
-        }
-        words_->Run([&](unsigned char* buffer, std::size_t size) { return in.Read(buffer, size); },
-                    [&](const unsigned char* piece, std::size_t n) { Convert(piece, n); });
+        pieces_->Run([&](unsigned char* buffer, std::size_t size) { return in.Read(buffer, size); },
+                     [&](const unsigned char* piece, std::size_t n) { Convert(piece, n); });
     }
 
     void Convert(const unsigned char* data, std::size_t n) {
@@ -634,9 +608,7 @@ private:
     const Translation& translation_;
     Output& out_;
     Counts counts_;
-    // Room for a chunk plus up to three bytes held back from the last one.
-    std::unique_ptr<unsigned char[]> in_{new unsigned char[kChunk + 4]};
-    std::optional<WordStream> words_;
+    std::optional<PieceStream> pieces_;
     std::unique_ptr<BlockTranslator> blocks_;
     std::string encoded_;
     bool looksUtf8_ = false;

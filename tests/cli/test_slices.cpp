@@ -13,6 +13,7 @@
 
 #include "cli/block_translator.h"
 #include "core/assignment_table.h"
+#include "core/rule.h"
 #include "core/system.h"
 #include "core/textfile.h"
 #include "core/translit.h"
@@ -204,7 +205,7 @@ TEST(FilterSlices, EverySystemAsAStream) {
                         std::mt19937 random(static_cast<unsigned>(most));
                         std::size_t at = 0;
                         Result r;
-                        WordStream stream(cuts, true, chunk);
+                        PieceStream stream(&cuts, true, chunk);
                         stream.Run(
                             [&](unsigned char* buffer, std::size_t size) {
                                 const std::size_t n =
@@ -221,6 +222,119 @@ TEST(FilterSlices, EverySystemAsAStream) {
                             });
                         EXPECT_EQ(r, expected)
                             << (reverse ? "back, " : "") << "chunk " << chunk << ", reads " << most;
+                    }
+                }
+            }
+        }
+    }
+}
+
+namespace {
+
+// The input of a case in an encoding, and what reading it back gives.
+std::string Encoded(const std::string& utf8, Encoding encoding) {
+    if (encoding == Encoding::Utf8) {
+        return utf8;
+    }
+    std::string bytes;
+    EncodeText(DecodeUtf8(utf8), {Encoding::Cp1251, LineEnd::Lf}, bytes);
+    if (encoding == Encoding::Cp866) {
+        // The same letters, as 866 spells them.
+        const std::u16string text = DecodeCp1251(bytes);
+        EncodeText(text, {Encoding::Cp866, LineEnd::Lf}, bytes);
+    }
+    return bytes;
+}
+
+struct Counted {
+    std::string out;
+    Counts counts;
+    friend bool operator==(const Counted&, const Counted&) = default;
+};
+
+void PrintTo(const Counted& r, std::ostream* os) {
+    *os << testing::PrintToString(r.out) << " left " << r.counts.leftOver << " malformed "
+        << r.counts.malformed << " substituted " << r.counts.substituted;
+}
+
+// The rule on the whole text as UTF-16, between the two encodings.
+Counted Reference(const TranslitRule& rule, ByteSides sides, const std::string& in) {
+    Counted r;
+    const std::u16string text = sides.from == Encoding::Utf8
+                                    ? DecodeUtf8(in, r.counts.malformed)
+                                    : DecodeText(in, {sides.from, LineEnd::Lf}, LineBreaks::Exact);
+    const std::u16string translated = sides.reverse ? Transliterator(*rule.system).Reverse(text)
+                                                    : Translation(rule).Translate(text, r.counts);
+    r.counts.substituted = EncodeText(translated, {sides.to, LineEnd::Lf}, r.out);
+    return r;
+}
+
+// The filter's ways through a Translation made for the sides: slices where
+// it offers them, else pieces of a stream of reads of every size.
+void EveryFilterPath(const TranslitRule& rule, ByteSides sides, const std::string& in) {
+    const Counted expected = Reference(rule, sides, in);
+    const Translation translation(rule, sides);
+    for (const bool file : {true, false}) {
+        if (const SliceRule* slices = translation.Slices(file)) {
+            for (const std::size_t slice : {std::size_t{3}, std::size_t{64}, std::size_t{100000}}) {
+                for (const unsigned threads : {1u, 8u}) {
+                    const Result r = file ? ThroughFile(*slices, in, slice, threads)
+                                          : ThroughStream(*slices, in, slice, threads);
+                    Counted got{r.out, {r.left, r.invalid, 0}};
+                    EXPECT_EQ(got, expected)
+                        << (file ? "file" : "stream") << ", slices of " << slice;
+                }
+            }
+            continue;
+        }
+        for (const std::size_t most : {std::size_t{1}, std::size_t{7}, std::size_t{5000}}) {
+            std::mt19937 random(static_cast<unsigned>(most));
+            std::size_t at = 0;
+            Counted got;
+            std::string piece;
+            PieceStream stream(translation.WordCuts(), sides.from == Encoding::Utf8, 256);
+            stream.Run(
+                [&](unsigned char* buffer, std::size_t size) {
+                    const std::size_t n = std::min({size, in.size() - at, 1 + random() % most});
+                    std::copy(in.begin() + at, in.begin() + at + n, buffer);
+                    at += n;
+                    return n;
+                },
+                [&](const unsigned char* p, std::size_t n) {
+                    translation.TranslateBytes(p, n, piece, got.counts);
+                    got.out += piece;
+                });
+            EXPECT_EQ(got, expected) << "pieces, reads up to " << most;
+        }
+    }
+}
+
+}  // namespace
+
+// Every rule the filter can be given, every encoding on each side.
+TEST(FilterSlices, EveryRuleEveryEncodingEveryPath) {
+    std::vector<TranslitRule> rules(3);
+    CopyTable(rules[1].table, LookalikeTable);
+    rules[2].wholeWordCapitals = true;
+    for (const SystemData& system : Systems()) {
+        TranslitRule rule;
+        rule.system = &system;
+        rules.push_back(rule);
+    }
+    const std::vector<std::string> cases = Cases();
+    for (const TranslitRule& rule : rules) {
+        SCOPED_TRACE(rule.system != nullptr ? std::string(rule.system->name) : "table");
+        for (const bool reverse : {false, true}) {
+            if (reverse && ReverseOf(rule) == ReverseKind::None) {
+                continue;
+            }
+            for (const Encoding from : {Encoding::Utf8, Encoding::Cp1251, Encoding::Cp866}) {
+                for (const Encoding to : {Encoding::Utf8, Encoding::Cp1251}) {
+                    SCOPED_TRACE(testing::Message() << "from " << int(from) << " to " << int(to)
+                                                    << (reverse ? " back" : ""));
+                    for (const std::string& text : cases) {
+                        SCOPED_TRACE(testing::PrintToString(text));
+                        EveryFilterPath(rule, {from, to, reverse}, Encoded(text, from));
                     }
                 }
             }
