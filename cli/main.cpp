@@ -526,11 +526,14 @@ public:
         : options_(options), translation_(translation), out_(out) {}
 
     void Run(Input& in) {
-        (void)in.start();  // a regular file's, before it is read
-        RunInput(in);
         // Code page 1251 by the locale, and bytes that read as UTF-8 with
         // letters outside ASCII: text in UTF-8 under the wrong locale.
-        if (options_.fromLocale && options_.sides.from != Encoding::Utf8 && !looksUtf8_) {
+        const bool sniff = options_.fromLocale && options_.sides.from != Encoding::Utf8;
+        if (sniff) {
+            (void)in.start();  // a regular file's, before it is read
+        }
+        RunInput(in);
+        if (sniff && !looksUtf8_) {
             const std::string& start = in.start();
             bool multiByte = false;
             const auto* bytes = reinterpret_cast<const unsigned char*>(start.data());
