@@ -1,6 +1,7 @@
-// vedomix-translit: the batch filter. Reads code-page-1251 (or UTF-8) text
-// from files or standard input and writes its transliteration, using the same
-// tables and the same per-byte rule as the window.
+// vedomix-translit: the batch filter. Reads text in UTF-8, code page 1251 or
+// 866 from files or standard input and writes its transliteration in UTF-8
+// or code page 1251, by the same tables, systems and rules as the window;
+// the slices, threads and streams are in block_translator.h.
 #include <fcntl.h>
 #include <langinfo.h>
 #include <pthread.h>
@@ -28,10 +29,10 @@
 #include "core/errors.h"
 #include "core/fileio.h"
 #include "core/paths.h"
+#include "core/rule.h"
 #include "core/system.h"
 #include "core/tablefile.h"
 #include "core/textfile.h"
-#include "core/translit.h"
 #include "core/translit_cut.h"
 #include "core/translit_utf8.h"
 
@@ -154,26 +155,24 @@ std::string LocaleCodeset() {
     return codeset == "ANSI_X3.4-1968" ? "ASCII" : codeset;
 }
 
-enum class Charset { Utf8, Cp1251, Cp866 };
-
 // utf-8, cp1251 or cp866 (any case). Code page 866 is read only, and through
 // the letters of code page 1251, as the window's DOS import does.
-Charset ParseCharset(const std::string& name, bool forOutput) {
+Encoding ParseEncoding(const std::string& name, bool forOutput) {
     std::string lower;
     for (char c : name) {
         lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     }
     if (lower == "utf-8" || lower == "utf8") {
-        return Charset::Utf8;
+        return Encoding::Utf8;
     }
     if (lower == "cp1251" || lower == "windows-1251") {
-        return Charset::Cp1251;
+        return Encoding::Cp1251;
     }
     if (lower == "cp866" || lower == "ibm866") {
         if (forOutput) {
             throw Failure{"code page 866 can only be read: give it with --from"};
         }
-        return Charset::Cp866;
+        return Encoding::Cp866;
     }
     throw Failure{"unknown encoding '" + name + "' (use utf-8, cp1251 or cp866)"};
 }
@@ -181,22 +180,17 @@ Charset ParseCharset(const std::string& name, bool forOutput) {
 struct Options {
     std::string table = std::string(kDefaultAssignmentName);
     std::string output;  // empty: standard output
-    // Each side is UTF-8 or code page 1251 (the input may be code page 866
-    // instead); both follow the locale unless an option says otherwise.
-    bool fromUtf8 = false;
-    bool toUtf8 = false;
-    bool fromCp866 = false;
+    // Both sides follow the locale unless an option says otherwise.
+    ByteSides sides;
     bool fromLocale = true;  // the input's encoding is the locale's, not an option's
     bool caps = false;
-    bool reverse = false;
     bool tableGiven = false;
     bool list = false;
     std::vector<std::string> files;
 };
 
-void SetInput(Options& options, Charset charset) {
-    options.fromUtf8 = charset == Charset::Utf8;
-    options.fromCp866 = charset == Charset::Cp866;
+void SetInput(Options& options, Encoding encoding) {
+    options.sides.from = encoding;
     options.fromLocale = false;
 }
 
@@ -226,7 +220,7 @@ bool TakeValue(int argc, char** argv, int& i, std::string_view arg, std::string_
 
 // Returns false when --help or --version has been answered.
 bool ParseArguments(int argc, char** argv, Options& options) {
-    options.fromUtf8 = options.toUtf8 = LocaleIsUtf8();
+    options.sides.from = options.sides.to = LocaleIsUtf8() ? Encoding::Utf8 : Encoding::Cp1251;
     bool filesOnly = false;
     std::string charset;
     for (int i = 1; i < argc; ++i) {
@@ -244,20 +238,20 @@ bool ParseArguments(int argc, char** argv, Options& options) {
             PrintVersion();
             return false;
         } else if (TakeValue(argc, argv, i, arg, "--encoding", '\0', charset)) {
-            SetInput(options, ParseCharset(charset, false));
-            options.toUtf8 = ParseCharset(charset, true) == Charset::Utf8;
+            SetInput(options, ParseEncoding(charset, false));
+            options.sides.to = ParseEncoding(charset, true);
         } else if (TakeValue(argc, argv, i, arg, "--from", '\0', charset)) {
-            SetInput(options, ParseCharset(charset, false));
+            SetInput(options, ParseEncoding(charset, false));
         } else if (TakeValue(argc, argv, i, arg, "--to", '\0', charset)) {
-            options.toUtf8 = ParseCharset(charset, true) == Charset::Utf8;
+            options.sides.to = ParseEncoding(charset, true);
         } else if (arg == "--from-utf8") {
-            SetInput(options, Charset::Utf8);
+            SetInput(options, Encoding::Utf8);
         } else if (arg == "--to-utf8") {
-            options.toUtf8 = true;
+            options.sides.to = Encoding::Utf8;
         } else if (arg == "--caps") {
             options.caps = true;
         } else if (arg == "--reverse") {
-            options.reverse = true;
+            options.sides.reverse = true;
         } else if (arg == "--list") {
             options.list = true;
         } else if (TakeValue(argc, argv, i, arg, "--table", 't', options.table)) {
@@ -543,35 +537,18 @@ unsigned UsableCores() {
 
 class Filter {
 public:
-    // `rule`, when given, is a system or a table with whole-word capitals;
-    // it replaces the plain per-letter rule.
-    Filter(const Options& options, const AssignmentTable& table, const Transliterator* rule,
-           Output& out)
-        : options_(options), rule_(rule), out_(out) {
-        // Only the rule this run uses is built: each costs half a megabyte of
-        // tables, a good part of a short run.
-        const bool clean = !WritesUncoveredLetters(table);
-        if (rule_ != nullptr) {
-            systemSlices_.emplace(*rule_);
-            cuts_.emplace(options_.fromUtf8    ? PieceBytes::Utf8
-                          : options_.fromCp866 ? PieceBytes::Cp866
-                                               : PieceBytes::Cp1251,
-                          options_.reverse);
-        } else if (!options_.fromUtf8 && !options_.fromCp866 && !options_.toUtf8) {
-            bytes_.emplace(table, clean);
-        } else if (options_.fromUtf8 && options_.toUtf8) {
-            utf8_.emplace(table, clean);
-        } else {
-            chars_.emplace(table);
-        }
-    }
+    Filter(const Options& options, const Translation& translation, Output& out)
+        : options_(options), translation_(translation), out_(out) {}
 
     void Run(Input& in) {
-        (void)in.start();  // a regular file's, before it is read
-        RunInput(in);
         // Code page 1251 by the locale, and bytes that read as UTF-8 with
         // letters outside ASCII: text in UTF-8 under the wrong locale.
-        if (options_.fromLocale && !options_.fromUtf8 && !looksUtf8_) {
+        const bool sniff = options_.fromLocale && options_.sides.from != Encoding::Utf8;
+        if (sniff) {
+            (void)in.start();  // a regular file's, before it is read
+        }
+        RunInput(in);
+        if (sniff && !looksUtf8_) {
             const std::string& start = in.start();
             bool multiByte = false;
             const auto* bytes = reinterpret_cast<const unsigned char*>(start.data());
@@ -584,33 +561,26 @@ public:
     // Whether an input read by the locale's code page looked like UTF-8.
     bool looksUtf8() const { return looksUtf8_; }
 
+    Counts counts() const {
+        Counts all = counts_;
+        if (blocks_) {
+            all.malformed += blocks_->invalid();
+            all.leftOver += blocks_->leftOver();
+        }
+        return all;
+    }
+
 private:
     void RunInput(Input& in) {
-        if (rule_ != nullptr) {
-            // UTF-8 both ways on a file: pieces on worker threads, each cut
-            // between words; everything else one piece after another.
-            if (options_.fromUtf8 && options_.toUtf8 && !options_.reverse && in.IsRegularFile()) {
-                RunBlocks(in, *systemSlices_);
-            } else {
-                RunRule(in);
-            }
-        } else if (bytes_) {
-            RunBlocks(in, bytes_->slices);
-        } else if (utf8_) {
-            RunBlocks(in, utf8_->slices);
+        if (const SliceRule* slices = translation_.Slices(in.IsRegularFile())) {
+            RunBlocks(in, *slices);
         } else {
-            RunText(in);
+            RunPieces(in);
         }
     }
 
-public:
-    unsigned long long substituted() const { return substituted_; }
-    std::size_t invalid() const { return (blocks_ ? blocks_->invalid() : 0) + invalid_; }
-    unsigned long long leftOver() const { return leftOver_ + (blocks_ ? blocks_->leftOver() : 0); }
-
-private:
-    // One encoding on both sides: the rule straight on the bytes, over large
-    // blocks. Up to eight threads: beyond that the writing is what counts.
+    // Slices cut anywhere: over large blocks, on up to eight threads (beyond
+    // that the writing is what counts).
     void RunBlocks(Input& in, const SliceRule& rule) {
         if (!blocks_) {
             const unsigned cores = UsableCores();
@@ -637,134 +607,28 @@ private:
         }
     }
 
-    // A UTF-8 side: decode to UTF-16, translate every character, encode.
-    void RunText(Input& in) {
-        std::size_t kept = 0;  // bytes of an unfinished UTF-8 sequence at in_'s start
-        for (;;) {
-            const std::size_t got = in.Read(in_.get() + kept, kChunk);
-            const std::size_t have = kept + got;
-            const bool atEnd = got == 0;
-            std::size_t use = have;
-            if (options_.fromUtf8 && !atEnd) {
-                use = CompleteUtf8Prefix(in_.get(), have);
-            }
-            if (use > 0) {
-                Convert(std::string_view(reinterpret_cast<const char*>(in_.get()), use));
-            }
-            kept = have - use;
-            if (kept > 0) {
-                std::memmove(in_.get(), in_.get() + use, kept);
-            }
-            if (atEnd) {
-                return;
-            }
+    // One piece after another, each ending where a character does, or for
+    // rules that read words and their neighbours, where no word does.
+    void RunPieces(Input& in) {
+        if (!pieces_) {
+            pieces_.emplace(translation_.WordCuts(), options_.sides.from == Encoding::Utf8, kChunk);
         }
+        pieces_->Run([&](unsigned char* buffer, std::size_t size) { return in.Read(buffer, size); },
+                     [&](const unsigned char* piece, std::size_t n) { Convert(piece, n); });
     }
 
-    // A system reads words and their neighbours, so each piece ends where no
-    // word does (see PieceCuts); what follows the last such place waits in
-    // the buffer for the next read. A word longer than a chunk, which no
-    // text has, is cut where a character ends.
-    void RunRule(Input& in) {
-        std::size_t kept = 0;  // at most kChunk: the buffer holds it and one read
-        for (;;) {
-            const std::size_t got = in.Read(in_.get() + kept, kChunk);
-            const std::size_t have = kept + got;
-            const bool atEnd = got == 0;
-            std::size_t use = have;
-            if (!atEnd) {
-                use = cuts_->Last(in_.get(), have);
-                if (have - use > kChunk) {
-                    use = options_.fromUtf8 ? CompleteUtf8Prefix(in_.get(), have) : have;
-                }
-            }
-            if (use > 0) {
-                ConvertRule(in_.get(), use);
-            }
-            kept = have - use;
-            if (kept > 0) {
-                std::memmove(in_.get(), in_.get() + use, kept);
-            }
-            if (atEnd) {
-                return;
-            }
-        }
-    }
-
-    void ConvertRule(const unsigned char* data, std::size_t n) {
-        if (options_.fromUtf8 && options_.toUtf8 && !options_.reverse) {
-            const std::size_t room = rule_->MaxUtf8Output(n);
-            if (ruleOut_.size() < room) {
-                ruleOut_.resize(room);
-            }
-            std::size_t left = 0;
-            const std::size_t size =
-                rule_->TranslateUtf8(data, n, ruleOut_.data(), &left, &invalid_);
-            leftOver_ += left;
-            out_.Write(ruleOut_.data(), size);
-            return;
-        }
-        const std::string_view bytes(reinterpret_cast<const char*>(data), n);
-        const std::u16string text = Decode(bytes);
-        std::size_t left = 0;
-        const std::u16string translated =
-            options_.reverse ? rule_->Reverse(text, &left) : rule_->Translate(text, &left);
-        leftOver_ += left;
-        if (options_.toUtf8) {
-            encoded_ = EncodeUtf8(translated);
-        } else {
-            substituted_ += EncodeText(translated, {Encoding::Cp1251, LineEnd::Lf}, encoded_);
-        }
+    void Convert(const unsigned char* data, std::size_t n) {
+        translation_.TranslateBytes(data, n, encoded_, counts_);
         out_.Write(encoded_.data(), encoded_.size());
     }
-
-    std::u16string Decode(std::string_view bytes) {
-        if (options_.fromUtf8) {
-            return DecodeUtf8(bytes, invalid_);
-        }
-        return options_.fromCp866 ? DecodeCp866(bytes) : DecodeCp1251(bytes);
-    }
-
-    void Convert(std::string_view bytes) {
-        const std::u16string text = Decode(bytes);
-        leftOver_ += CountUncovered(text);
-        const std::u16string translated = chars_->Translate(text);
-        if (options_.toUtf8) {
-            encoded_ = EncodeUtf8(translated);
-        } else {
-            substituted_ += EncodeText(translated, {Encoding::Cp1251, LineEnd::Lf}, encoded_);
-        }
-        out_.Write(encoded_.data(), encoded_.size());
-    }
-
-    // A per-letter rule with the slice rule that runs it over blocks.
-    template <class Rule>
-    struct SlicedRule {
-        SlicedRule(const AssignmentTable& table, bool clean) : rule(table), slices(rule) {
-            slices.CountInOutput(clean);
-        }
-        Rule rule;
-        CoreSliceRule<Rule> slices;
-    };
 
     const Options& options_;
-    std::optional<SlicedRule<ByteTransliterator>> bytes_;
-    std::optional<SlicedRule<Utf8Transliterator>> utf8_;
-    std::optional<UnicodeTransliterator> chars_;
-    const Transliterator* rule_;
-    std::optional<SystemSliceRule> systemSlices_;
+    const Translation& translation_;
     Output& out_;
-    std::vector<unsigned char> ruleOut_;
-    unsigned long long leftOver_ = 0;
-    std::size_t invalid_ = 0;
-    // Room for a chunk after what was held back from the reads before it: up
-    // to three bytes of a sequence, or a system's unfinished word of up to a
-    // chunk.
-    std::unique_ptr<unsigned char[]> in_{new unsigned char[2 * kChunk]};
-    std::optional<PieceCuts> cuts_;
+    Counts counts_;
+    std::optional<PieceStream> pieces_;
     std::unique_ptr<BlockTranslator> blocks_;
     std::string encoded_;
-    unsigned long long substituted_ = 0;
     bool looksUtf8_ = false;
 };
 
@@ -780,27 +644,24 @@ int Run(int argc, char** argv) {
     if (options.files.empty()) {
         options.files.emplace_back("-");
     }
-    if (options.reverse && !options.tableGiven) {
+    if (options.sides.reverse && !options.tableGiven) {
         // No system named: informal Latin, read word by word.
         try {
-            return RunInformal({options.files, options.output, options.fromUtf8, options.fromCp866,
-                                options.toUtf8});
+            return RunInformal({options.files, options.output, options.sides.from == Encoding::Utf8,
+                                options.sides.from == Encoding::Cp866,
+                                options.sides.to == Encoding::Utf8});
         } catch (const std::runtime_error& error) {
             throw Failure{error.what()};
         }
     }
-    AssignmentTable table{};
-    const SystemData* system = LoadTable(options.table, table);
-    std::optional<Transliterator> rule;
-    if (system != nullptr) {
-        rule.emplace(*system);
-    } else if (options.caps || options.reverse) {
-        rule.emplace(table, options.caps);
-    }
-    if (options.reverse && rule->reverse() == ReverseKind::None) {
-        throw Failure{system == nullptr ? "--reverse needs a transliteration system (see --list)"
-                                        : "the system " + Quoted(options.table) +
-                                              " cannot be reversed: several letters share a text"};
+    TranslitRule rule;
+    rule.system = LoadTable(options.table, rule.table);
+    rule.wholeWordCapitals = options.caps;
+    if (options.sides.reverse && ReverseOf(rule) == ReverseKind::None) {
+        throw Failure{rule.system == nullptr
+                          ? "--reverse needs a transliteration system (see --list)"
+                          : "the system " + Quoted(options.table) +
+                                " cannot be reversed: several letters share a text"};
     }
 
     // Every input must open before any output is made, so a missing file
@@ -843,7 +704,8 @@ int Run(int argc, char** argv) {
         ::sigaction(signal, &removal, nullptr);
     }
     Output out(options.output);
-    Filter filter(options, table, rule ? &*rule : nullptr, out);
+    const Translation translation(rule, options.sides);
+    Filter filter(options, translation, out);
     for (std::size_t i = 0; i < options.files.size(); ++i) {
         if (!inputs[i]) {
             inputs[i] = std::make_unique<Input>(options.files[i]);
@@ -852,19 +714,20 @@ int Run(int argc, char** argv) {
         inputs[i].reset();
     }
     out.Commit();
+    const Counts counts = filter.counts();
     int status = kExitOk;
-    if (filter.invalid() > 0) {
+    if (counts.malformed > 0) {
         std::fprintf(stderr,
                      "%s: warning: %zu invalid UTF-8 sequence(s) in the input were written "
                      "as U+FFFD; if the input is code page 1251, use --from=cp1251\n",
-                     kProgram, filter.invalid());
+                     kProgram, counts.malformed);
         status = kExitSubstituted;
     }
-    if (filter.substituted() > 0) {
+    if (counts.substituted > 0) {
         std::fprintf(stderr,
-                     "%s: warning: %llu character(s) that code page 1251 lacks were written "
+                     "%s: warning: %zu character(s) that code page 1251 lacks were written "
                      "as \"?\"; use --to-utf8 to keep them\n",
-                     kProgram, filter.substituted());
+                     kProgram, counts.substituted);
         status = kExitSubstituted;
     }
     if (filter.looksUtf8()) {
@@ -873,17 +736,17 @@ int Run(int argc, char** argv) {
                      "%s: warning: the input looks like UTF-8; the locale's encoding is %s: use "
                      "--from=utf-8 or a UTF-8 locale\n",
                      kProgram, LocaleCodeset().c_str());
-        if (filter.leftOver() > 0) {
+        if (counts.leftOver > 0) {
             status = kExitSubstituted;
         }
-    } else if (filter.leftOver() > 0) {
+    } else if (counts.leftOver > 0) {
         std::fprintf(stderr,
-                     options.reverse
-                         ? "%s: warning: %llu Latin letter(s) that %s has no reading for were "
+                     options.sides.reverse
+                         ? "%s: warning: %zu Latin letter(s) that %s has no reading for were "
                            "left as they were\n"
-                         : "%s: warning: %llu Cyrillic letter(s) that %s has no text for were "
+                         : "%s: warning: %zu Cyrillic letter(s) that %s has no text for were "
                            "left untranslated\n",
-                     kProgram, filter.leftOver(), Quoted(options.table).c_str());
+                     kProgram, counts.leftOver, Quoted(options.table).c_str());
         status = kExitSubstituted;
     }
     return status;

@@ -3,24 +3,165 @@
 #include "core/codepage.h"
 #include "core/textfile.h"
 #include "core/translit.h"
+#include "core/translit_cut.h"
+#include "core/translit_slices.h"
+#include "core/translit_utf8.h"
 
 namespace vedomix {
 
+struct Translation::Engines {
+    // The rules that read words, or the per-letter table on text and on bytes.
+    std::optional<Transliterator> words;
+    std::optional<UnicodeTransliterator> letters;
+    std::optional<ByteTransliterator> bytes;
+    // The bytes' side.
+    ByteSides sides;
+    std::optional<Utf8Transliterator> utf8;
+    std::optional<CoreSliceRule<ByteTransliterator>> byteSlices;
+    std::optional<CoreSliceRule<Utf8Transliterator>> utf8Slices;
+    std::optional<SystemSliceRule> systemSlices;
+    std::optional<PieceCuts> cuts;
+};
+
+namespace {
+
+void MakeWords(const TranslitRule& rule, std::optional<Transliterator>& words) {
+    if (rule.ownTexts) {
+        words.emplace(*rule.ownTexts, true);
+    } else if (rule.system != nullptr) {
+        words.emplace(*rule.system);
+    } else if (rule.wholeWordCapitals) {
+        words.emplace(rule.table, true);
+    }
+}
+
+PieceBytes PieceBytesOf(Encoding encoding) {
+    switch (encoding) {
+        case Encoding::Cp1251:
+            return PieceBytes::Cp1251;
+        case Encoding::Cp866:
+            return PieceBytes::Cp866;
+        case Encoding::Utf8:
+            break;
+    }
+    return PieceBytes::Utf8;
+}
+
+}  // namespace
+
+Translation::Translation(const TranslitRule& rule) : engines_(std::make_unique<Engines>()) {
+    MakeWords(rule, engines_->words);
+    if (!engines_->words) {
+        engines_->letters.emplace(rule.table);
+        engines_->bytes.emplace(rule.table);
+    }
+}
+
+Translation::Translation(const TranslitRule& rule, ByteSides sides)
+    : engines_(std::make_unique<Engines>()) {
+    Engines& e = *engines_;
+    e.sides = sides;
+    if (sides.reverse && rule.system != nullptr && !rule.ownTexts) {
+        e.words.emplace(*rule.system);
+    } else {
+        MakeWords(rule, e.words);
+    }
+    const bool utf8Both = sides.from == Encoding::Utf8 && sides.to == Encoding::Utf8;
+    // Each engine costs half a megabyte of tables, a good part of a short
+    // run: only the one this run uses is built.
+    if (e.words) {
+        e.cuts.emplace(PieceBytesOf(sides.from), sides.reverse);
+        if (utf8Both && !sides.reverse) {
+            e.systemSlices.emplace(*e.words);
+        }
+        return;
+    }
+    // The letters a table leaves are counted in the output, which is
+    // mostly ASCII, unless an entry writes such a letter itself.
+    const bool clean = !WritesUncoveredLetters(rule.table);
+    if (sides.from == Encoding::Cp1251 && sides.to == Encoding::Cp1251) {
+        e.bytes.emplace(rule.table);
+        e.byteSlices.emplace(*e.bytes);
+        e.byteSlices->CountInOutput(clean);
+    } else if (utf8Both) {
+        e.utf8.emplace(rule.table);
+        e.utf8Slices.emplace(*e.utf8);
+        e.utf8Slices->CountInOutput(clean);
+    } else {
+        e.letters.emplace(rule.table);
+    }
+}
+
+const SliceRule* Translation::Slices(bool file) const {
+    const Engines& e = *engines_;
+    if (e.byteSlices) {
+        return &*e.byteSlices;
+    }
+    if (e.utf8Slices) {
+        return &*e.utf8Slices;
+    }
+    return e.systemSlices && file ? &*e.systemSlices : nullptr;
+}
+
+const PieceCuts* Translation::WordCuts() const {
+    return engines_->cuts ? &*engines_->cuts : nullptr;
+}
+
+void Translation::TranslateBytes(const unsigned char* in, std::size_t n, std::string& out,
+                                 Counts& counts) const {
+    const Engines& e = *engines_;
+    if (e.systemSlices) {
+        // UTF-8 both ways: the system straight on the bytes.
+        out.resize(e.words->MaxUtf8Output(n));
+        out.resize(e.words->TranslateUtf8(in, n, reinterpret_cast<unsigned char*>(out.data()),
+                                          &counts.leftOver, &counts.malformed));
+        return;
+    }
+    const std::string_view bytes(reinterpret_cast<const char*>(in), n);
+    const std::u16string text =
+        e.sides.from == Encoding::Utf8
+            ? DecodeUtf8(bytes, counts.malformed)
+            : DecodeText(bytes, {e.sides.from, LineEnd::Lf}, LineBreaks::Exact);
+    std::u16string translated;
+    if (e.sides.reverse) {
+        translated = e.words->Reverse(text, &counts.leftOver);
+    } else {
+        translated = Translate(text, counts);
+    }
+    counts.substituted += EncodeText(translated, {e.sides.to, LineEnd::Lf}, out);
+}
+
+Translation::~Translation() = default;
+Translation::Translation(Translation&&) noexcept = default;
+Translation& Translation::operator=(Translation&&) noexcept = default;
+
+bool Translation::perLetter() const { return !engines_->words; }
+
+std::u16string Translation::Translate(std::u16string_view text, Counts& counts) const {
+    if (engines_->words) {
+        return engines_->words->Translate(text, &counts.leftOver);
+    }
+    counts.leftOver += CountUncovered(text);
+    return engines_->letters->Translate(text);
+}
+
+void Translation::AppendCp1251(std::string_view bytes, std::string& out, Counts& counts) const {
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    counts.leftOver += CountUncoveredCp1251(in, bytes.size());
+    const std::size_t at = out.size();
+    out.resize(at + ByteTransliterator::MaxOutputSize(bytes.size()));
+    out.resize(at + engines_->bytes->Translate(in, bytes.size(),
+                                               reinterpret_cast<unsigned char*>(&out[at])));
+}
+
 std::u16string TranslateText(const TranslitRule& rule, std::u16string_view text,
                              std::size_t* leftOver) {
-    if (rule.system != nullptr && !rule.ownTexts) {
-        return Transliterator(*rule.system).Translate(text, leftOver);
-    }
-    if (rule.ownTexts) {
-        return Transliterator(*rule.ownTexts, true).Translate(text, leftOver);
-    }
-    if (rule.wholeWordCapitals) {
-        return Transliterator(rule.table, true).Translate(text, leftOver);
-    }
+    Counts counts;
+    std::u16string out = Translation(rule).Translate(text, counts);
     if (leftOver != nullptr) {
-        *leftOver += CountUncovered(text);
+        *leftOver += counts.leftOver;
     }
-    return UnicodeTransliterator(rule.table).Translate(text);
+    return out;
 }
 
 ReverseKind ReverseOf(const TranslitRule& rule) {

@@ -1,16 +1,18 @@
 // The rule a translation follows: a correspondence table, a system, or an own
-// table made from a system's letters. The window, its preview and the tray
-// translate through this one entry point.
+// table made from a system's letters; and Translation, which picks the engine
+// for a rule once, for the window, its preview and the tray.
 #pragma once
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/assignment_table.h"
 #include "core/system.h"
+#include "core/textfile.h"
 
 namespace vedomix {
 
@@ -35,5 +37,70 @@ std::u16string ReverseText(const TranslitRule& rule, std::u16string_view text);
 
 // The per-letter texts the rule shows in the table grid, in index order.
 std::array<std::u16string, kEntryCount> LetterTexts(const TranslitRule& rule);
+
+// What a translation could not do as asked, counted the same way on every path.
+struct Counts {
+    std::size_t leftOver = 0;     // Cyrillic letters the rule has no text for, passed as they were
+    std::size_t malformed = 0;    // malformed UTF-8 sequences, each read as one U+FFFD
+    std::size_t substituted = 0;  // characters the output's encoding lacks, written as "?"
+
+    Counts& operator+=(const Counts& other) {
+        leftOver += other.leftOver;
+        malformed += other.malformed;
+        substituted += other.substituted;
+        return *this;
+    }
+    friend bool operator==(const Counts&, const Counts&) = default;
+};
+
+class PieceCuts;
+class SliceRule;
+
+// What a translation of bytes reads and writes, and whether Latin goes back
+// to Cyrillic (with a system that allows it).
+struct ByteSides {
+    Encoding from = Encoding::Utf8;
+    Encoding to = Encoding::Utf8;
+    bool reverse = false;
+};
+
+// A rule prepared for translating: the engine is chosen here, once (the
+// per-letter table, or the rules of a system, an own table or a table with
+// whole-word capitals, either way), and every translation adds to one set of
+// counts.
+class Translation {
+public:
+    // For text (the window): whole, or in pieces when perLetter().
+    explicit Translation(const TranslitRule& rule);
+    // For bytes (the filter): only the engines these sides need are built.
+    Translation(const TranslitRule& rule, ByteSides sides);
+    ~Translation();
+    Translation(Translation&&) noexcept;
+    Translation& operator=(Translation&&) noexcept;
+
+    // Whether the rule goes letter by letter: then a text may be translated
+    // in pieces cut anywhere, and a piece in code page 1251 by AppendCp1251.
+    // Otherwise the rules read whole words, and the text goes whole.
+    bool perLetter() const;
+
+    std::u16string Translate(std::u16string_view text, Counts& counts) const;
+    // Appends the translation of code-page-1251 bytes to `out`; perLetter() only.
+    void AppendCp1251(std::string_view bytes, std::string& out, Counts& counts) const;
+
+    // The bytes' side. The rule over slices cut anywhere it says, in parallel:
+    // the per-letter table on one encoding both ways, a system from UTF-8 to
+    // UTF-8 on a regular file (`file`); nullptr when the input goes piece by
+    // piece through TranslateBytes instead.
+    const SliceRule* Slices(bool file) const;
+    // Where those pieces may end: nullptr when wherever a character ends.
+    const PieceCuts* WordCuts() const;
+    // Replaces `out` with the translation of in[0..n), a piece of the input.
+    void TranslateBytes(const unsigned char* in, std::size_t n, std::string& out,
+                        Counts& counts) const;
+
+private:
+    struct Engines;
+    std::unique_ptr<Engines> engines_;
+};
 
 }  // namespace vedomix

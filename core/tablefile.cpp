@@ -1,38 +1,12 @@
 #include "core/tablefile.h"
 
 #include <cstddef>
+#include <string>
 
 #include "core/fileio.h"
 
 namespace vedomix {
 namespace {
-
-// The text-mode view of a file's bytes, one byte at a time.
-class TextStream {
-public:
-    explicit TextStream(std::string_view raw) : raw_(raw) {}
-
-    // The next byte, or false at the end of the data.
-    bool Next(char& byte) {
-        while (pos_ < raw_.size()) {
-            const char c = raw_[pos_++];
-            if (c == '\r') {
-                continue;
-            }
-            if (c == '\x1A') {
-                pos_ = raw_.size();  // nothing after a Ctrl-Z is data
-                return false;
-            }
-            byte = c;
-            return true;
-        }
-        return false;
-    }
-
-private:
-    std::string_view raw_;
-    std::size_t pos_ = 0;
-};
 
 char StoredByte(char c) {
     if (c == '&') {
@@ -47,12 +21,21 @@ char StoredByte(char c) {
 }  // namespace
 
 void ReadTableData(std::string_view raw, AssignmentTable& table) {
-    TextStream in(raw);
+    // Read in text mode, as the window always read its tables.
+    const std::string text = TextModeRead(raw);
+    std::size_t at = 0;
+    const auto next = [&](char& byte) {
+        if (at >= text.size()) {
+            return false;
+        }
+        byte = text[at++];
+        return true;
+    };
     int e = 0;  // number of the next token
     char c = 0;
-    while (e < kEntryCount && in.Next(c)) {
+    while (e < kEntryCount && next(c)) {
         if (c == ';') {
-            while (in.Next(c) && c != '\n') {
+            while (next(c) && c != '\n') {
             }
             continue;
         }
@@ -63,7 +46,7 @@ void ReadTableData(std::string_view raw, AssignmentTable& table) {
         bool more = true;
         for (;;) {
             do {
-                more = in.Next(c);
+                more = next(c);
             } while (more && c == ' ');
             int i = 1;
             while (more && c != ' ' && c != '\n') {
@@ -72,7 +55,7 @@ void ReadTableData(std::string_view raw, AssignmentTable& table) {
                     entry.text[static_cast<std::size_t>(i - 1)] = StoredByte(c);
                     entry.length = static_cast<std::uint8_t>(i);
                 }
-                more = in.Next(c);
+                more = next(c);
                 if (i <= 3) {
                     ++i;
                 }

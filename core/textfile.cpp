@@ -1,5 +1,6 @@
 #include "core/textfile.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -7,13 +8,6 @@
 #include "core/fileio.h"
 
 namespace vedomix {
-namespace {
-
-bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c < 0xDC00; }
-bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c < 0xE000; }
-
-}  // namespace
-
 std::size_t Utf8SequenceLength(unsigned char lead) {
     if (lead < 0x80) {
         return 1;
@@ -82,12 +76,8 @@ std::size_t DecodeUtf8Char(const unsigned char* s, std::size_t n, std::size_t i,
     if (cp == kInvalidUtf8) {
         *o++ = 0xFFFD;
         ++invalid;
-    } else if (cp >= 0x10000) {
-        cp -= 0x10000;
-        *o++ = static_cast<char16_t>(0xD800 + (cp >> 10));
-        *o++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
     } else {
-        *o++ = static_cast<char16_t>(cp);
+        o += EncodeUtf16(cp, o);
     }
     return i + length;
 }
@@ -117,6 +107,9 @@ std::size_t DecodeAs(std::string_view bytes, bool crLfBreaks, bool loneCrBreaks,
         } else if constexpr (kEncoding == Encoding::Cp1251) {
             *o++ = Cp1251ToUnicode(b);
             ++i;
+        } else if constexpr (kEncoding == Encoding::Cp866) {
+            *o++ = Cp1251ToUnicode(Cp866ToCp1251(b));
+            ++i;
         } else {
             i = DecodeUtf8Char(s, n, i, o, invalid);
         }
@@ -125,6 +118,37 @@ std::size_t DecodeAs(std::string_view bytes, bool crLfBreaks, bool loneCrBreaks,
 }
 
 constexpr std::size_t kLacking = static_cast<std::size_t>(-1);
+
+// Code page 1251 bytes into 866 in place: each character 866 has, else
+// `substitute`; returns how many were substituted. The look-alikes that 866's
+// box drawing reads as are not read back into it.
+std::size_t ToCp866(std::string& bytes, char substitute) {
+    static const std::array<std::int16_t, 256> kFrom1251 = [] {
+        std::array<std::int16_t, 256> table{};
+        table.fill(-1);
+        for (unsigned b = 0; b < 0x80; ++b) {
+            table[b] = static_cast<std::int16_t>(b);
+        }
+        for (unsigned b = 0x80; b < 0x100; ++b) {
+            const unsigned char in1251 = Cp866ToCp1251(static_cast<unsigned char>(b));
+            if (in1251 >= 0x80) {
+                table[in1251] = static_cast<std::int16_t>(b);
+            }
+        }
+        return table;
+    }();
+    std::size_t replaced = 0;
+    for (char& c : bytes) {
+        const std::int16_t b = kFrom1251[static_cast<unsigned char>(c)];
+        if (b < 0) {
+            c = substitute;
+            ++replaced;
+        } else {
+            c = static_cast<char>(b);
+        }
+    }
+    return replaced;
+}
 
 // Returns the number of substitutes, or kLacking when kStop and a character
 // that 1251 lacks was met.
@@ -177,11 +201,9 @@ void EncodeUtf8Lines(std::u16string_view text, LineEnd lineEnd, bool bom, std::s
     }
     out.reserve(text.size() * 2);
     for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t cp = text[i];
-        if (IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (cp >= 0xD800 && cp < 0xE000) {
+        char32_t cp = 0;
+        i += DecodeUtf16(text.data() + i, text.size() - i, cp) - 1;
+        if (cp >= 0xD800 && cp < 0xE000) {
             cp = 0xFFFD;
         }
         if (cp < 0x80) {
@@ -250,6 +272,8 @@ std::size_t DecodeText(std::string_view bytes, TextFormat format, LineBreaks bre
     switch (format.encoding) {
         case Encoding::Cp1251:
             return DecodeAs<Encoding::Cp1251>(bytes, crLf, cr, out, invalid);
+        case Encoding::Cp866:
+            return DecodeAs<Encoding::Cp866>(bytes, crLf, cr, out, invalid);
         case Encoding::Utf8:
             if (format.bom && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
                 bytes.remove_prefix(3);
@@ -270,6 +294,11 @@ std::size_t EncodeText(std::u16string_view text, TextFormat format, std::string&
     switch (format.encoding) {
         case Encoding::Cp1251:
             return EncodeCp1251Lines<false>(text, format.lineEnd, out, substitute);
+        case Encoding::Cp866: {
+            const std::size_t replaced =
+                EncodeCp1251Lines<false>(text, format.lineEnd, out, substitute);
+            return replaced + ToCp866(out, substitute);
+        }
         case Encoding::Utf8:
             EncodeUtf8Lines(text, format.lineEnd, format.bom, out);
             return 0;
@@ -281,6 +310,9 @@ bool EncodeTextExactly(std::u16string_view text, TextFormat format, std::string&
     switch (format.encoding) {
         case Encoding::Cp1251:
             return EncodeCp1251Lines<true>(text, format.lineEnd, out, '?') != kLacking;
+        case Encoding::Cp866:
+            return EncodeCp1251Lines<true>(text, format.lineEnd, out, '?') != kLacking &&
+                   ToCp866(out, '?') == 0;
         case Encoding::Utf8:
             EncodeUtf8Lines(text, format.lineEnd, format.bom, out);
             return true;

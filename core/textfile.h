@@ -5,7 +5,7 @@
 // A file's format is an encoding and a line-end style. Decoding turns the
 // style's line end into "\n" (or, for documents, every kind of line end) and
 // encoding turns "\n" into it; a new encoding or style is one more enumerator
-// and one more case in textfile.cpp.
+// and one more case in each of textfile.cpp's switches.
 #pragma once
 
 #include <cstddef>
@@ -14,7 +14,10 @@
 
 namespace vedomix {
 
-enum class Encoding { Cp1251, Utf8 };
+// Code page 866 (DOS) reads through the letters of code page 1251, as the
+// window's DOS import does; written, it keeps only the characters it shares
+// with 1251.
+enum class Encoding { Cp1251, Utf8, Cp866 };
 
 enum class LineEnd {
     CrLf,
@@ -130,6 +133,31 @@ inline std::size_t EncodeUtf8Sequence(char32_t cp, unsigned char* at) {
     at[2] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
     at[3] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
     return 4;
+}
+
+// UTF-16: the one place that knows surrogate pairs. DecodeUtf16 gives the
+// code point at p (a pair counts as one; a lone surrogate stands for
+// itself) and its length in units; EncodeUtf16 writes one or two units at
+// `at` and returns how many.
+inline bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c < 0xDC00; }
+inline bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c < 0xE000; }
+inline std::size_t DecodeUtf16(const char16_t* p, std::size_t available, char32_t& cp) {
+    if (IsHighSurrogate(p[0]) && available > 1 && IsLowSurrogate(p[1])) {
+        cp = 0x10000 + ((static_cast<char32_t>(p[0]) - 0xD800) << 10) + (p[1] - 0xDC00);
+        return 2;
+    }
+    cp = p[0];
+    return 1;
+}
+inline std::size_t EncodeUtf16(char32_t cp, char16_t* at) {
+    if (cp < 0x10000) {
+        at[0] = static_cast<char16_t>(cp);
+        return 1;
+    }
+    cp -= 0x10000;
+    at[0] = static_cast<char16_t>(0xD800 + (cp >> 10));
+    at[1] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+    return 2;
 }
 
 // The plain codecs, line ends untouched.

@@ -206,8 +206,4 @@ std::u16string UnicodeTransliterator::Translate(std::u16string_view in) const {
     return out;
 }
 
-std::u16string TranslateText(const AssignmentTable& table, std::u16string_view text) {
-    return UnicodeTransliterator(table).Translate(text);
-}
-
 }  // namespace vedomix

@@ -65,8 +65,4 @@ private:
     std::vector<std::uint64_t> wide_;
 };
 
-// A whole text translated by the table, as the window's Translate gives it;
-// what the table dialog's preview shows.
-std::u16string TranslateText(const AssignmentTable& table, std::u16string_view text);
-
 }  // namespace vedomix

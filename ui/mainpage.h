@@ -186,9 +186,10 @@ public:
 
     // --- Translation -----------------------------------------------------------
     void sbTranslateClick();
-    void TranslateViaTempFiles();
-    bool TranslatePiecesToTempFile(std::string& translation);
-    void TranslateInMemory();
+    Counts TranslateViaTempFiles(const Translation& rule);
+    bool TranslatePiecesToTempFile(const Translation& rule, std::string& translation,
+                                   Counts& counts);
+    Counts TranslateInMemory(const Translation& rule);
     void sbTransUndoClick();
     // Ends the pair of texts Undo translation switches between: New, Open and
     // a clipboard translation into the editor start a document of their own,
@@ -393,10 +394,8 @@ extern bool TempOutUtf8;
 void LoadStartSettings(std::uint8_t& UseTempFiles, AssignmentTable& Assignment,
                        std::string& AssignmentName, TranslitRule* rule = nullptr);
 
-// The text translated by the rule of Translate with the given table; every
-// character the table has no text for passes unchanged.
-QString TranslateWithTable(const AssignmentTable& table, const QString& text);
-// The same with a table, a system or an own table.
+// The text translated by the rule of Translate: a table, a system or an own
+// table; every character the rule has no text for passes unchanged.
 QString TranslateWithRule(const TranslitRule& rule, const QString& text);
 
 inline const QString kUntitled = QStringLiteral("Безымянный");

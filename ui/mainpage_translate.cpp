@@ -68,10 +68,6 @@ void ReplaceText(TfmMainPage* page, Make make) {
 
 }  // namespace
 
-QString TranslateWithTable(const AssignmentTable& table, const QString& text) {
-    return QString::fromStdU16String(UnicodeTransliterator(table).Translate(View(text)));
-}
-
 QString TranslateWithRule(const TranslitRule& rule, const QString& text) {
     return QString::fromStdU16String(TranslateText(rule, View(text)));
 }
@@ -85,37 +81,11 @@ TranslitRule TfmMainPage::CurrentRule() const {
     return rule;
 }
 
-namespace {
-
-// The per-byte rule alone: the fast paths for code page 1251 serve it.
-bool PlainTable(const TranslitRule& rule) {
-    return rule.system == nullptr && !rule.ownTexts && !rule.wholeWordCapitals;
-}
-
-std::size_t gLeftOver = 0;  // letters the last translation left as they were
-
-// Appends the byte rule's translation of one piece in code page 1251 and
-// counts the letters it leaves as they were.
-void AppendTranslated(const ByteTransliterator& rule, std::string_view piece,
-                      std::string& translation) {
-    const auto* in = reinterpret_cast<const unsigned char*>(piece.data());
-    gLeftOver += CountUncoveredCp1251(in, piece.size());
-    const std::size_t at = translation.size();
-    translation.resize(at + ByteTransliterator::MaxOutputSize(piece.size()));
-    translation.resize(
-        at + rule.Translate(in, piece.size(), reinterpret_cast<unsigned char*>(&translation[at])));
-}
-
-}  // namespace
-
 void TfmMainPage::sbTranslateClick() {
-    gLeftOver = 0;
-    if (UseTempFiles != 0) {
-        TranslateViaTempFiles();
-    } else {
-        TranslateInMemory();
-    }
-    ShowLeftOver(gLeftOver);
+    const Translation translation(CurrentRule());
+    const Counts counts =
+        UseTempFiles != 0 ? TranslateViaTempFiles(translation) : TranslateInMemory(translation);
+    ShowLeftOver(counts.leftOver);
 }
 
 void TfmMainPage::ShowLeftOver(std::size_t count) {
@@ -183,26 +153,24 @@ void TfmMainPage::miReverseClick() {
     reOutput->setTextCursor(caret);
 }
 
-void TfmMainPage::TranslateInMemory() {
-    const TranslitRule rule = CurrentRule();
+Counts TfmMainPage::TranslateInMemory(const Translation& rule) {
     QTextDocument* doc = reOutput->document();
-    if (!PlainTable(rule)) {
+    Counts counts;
+    if (!rule.perLetter()) {
         // A system reads whole words: it gets the whole text at once.
         const QString source = EditorText();
-        const std::u16string result = TranslateText(rule, View(source), &gLeftOver);
+        const std::u16string result = rule.Translate(View(source), counts);
         if (result != View(source)) {
             ReplaceText(this, [&] { return QString::fromStdU16String(result); });
         }
         MoveCaretToStart(reOutput);
-        return;
+        return counts;
     }
     // The per-letter rule goes piece by piece, into code page 1251 when the
     // text fits it (found on the way; else it starts again in UTF-8), so that
     // beside the document it takes little more than a byte a character; the
     // old text goes before the new one is decoded. A big document is never
     // held three or four times over.
-    const ByteTransliterator bytes(Assignment);
-    const std::size_t leftOverBefore = gLeftOver;
     TextFormat format{Encoding::Cp1251, LineEnd::Lf};
     std::string translation;
     std::string pieceBytes;
@@ -212,7 +180,7 @@ void TfmMainPage::TranslateInMemory() {
     ForEachPiece(doc, [&](std::u16string_view piece) {
         if (format.encoding == Encoding::Cp1251 && EncodeTextExactly(piece, format, pieceBytes)) {
             const std::size_t at = translation.size();
-            AppendTranslated(bytes, pieceBytes, translation);
+            rule.AppendCp1251(pieceBytes, translation, counts);
             changed = changed || std::string_view(translation).substr(at) != pieceBytes;
         } else {
             format.encoding = Encoding::Utf8;
@@ -220,10 +188,10 @@ void TfmMainPage::TranslateInMemory() {
     });
     if (format.encoding == Encoding::Utf8) {
         translation.clear();
-        gLeftOver = leftOverBefore;
+        counts = Counts{};
         changed = false;
         ForEachPiece(doc, [&](std::u16string_view piece) {
-            const std::u16string translated = TranslateText(rule, piece, &gLeftOver);
+            const std::u16string translated = rule.Translate(piece, counts);
             changed = changed || translated != piece;
             EncodeText(translated, format, pieceBytes);
             translation += pieceBytes;
@@ -239,21 +207,22 @@ void TfmMainPage::TranslateInMemory() {
         });
     }
     MoveCaretToStart(reOutput);
+    return counts;
 }
 
-void TfmMainPage::TranslateViaTempFiles() {
+Counts TfmMainPage::TranslateViaTempFiles(const Translation& rule) {
     const QString folder = platform::GetTempPath();
     TempInPath = folder + QStringLiteral("tempin.vdx");
     TempOutPath = folder + QStringLiteral("tempout.vdx");
 
     // Every byte of the source is translated: no text-mode stop at Ctrl-Z,
     // no CR dropped, so both methods give the same characters.
-    const TranslitRule rule = CurrentRule();
     std::string translation;
     bool utf8 = false;
     bool utf8Out = false;
-    if (PlainTable(rule)) {
-        utf8 = TranslatePiecesToTempFile(translation);
+    Counts counts;
+    if (rule.perLetter()) {
+        utf8 = TranslatePiecesToTempFile(rule, translation, counts);
         utf8Out = utf8;
     } else {
         // UTF-8 instead of code page 1251 when 1251 cannot hold the text, in
@@ -267,7 +236,7 @@ void TfmMainPage::TranslateViaTempFiles() {
             platform::WriteTempFile(TempInPath, sourceBytes);
         }
         TempInUtf8 = utf8;
-        const std::u16string result = TranslateText(rule, View(text), &gLeftOver);
+        const std::u16string result = rule.Translate(View(text), counts);
         utf8Out = utf8 || !EncodeTextExactly(result, TempFileFormat(Encoding::Cp1251), translation);
         if (utf8Out) {
             EncodeText(result, TempFileFormat(Encoding::Utf8), translation);
@@ -285,6 +254,7 @@ void TfmMainPage::TranslateViaTempFiles() {
     UndoShowsSource = true;
     RecordPairStep(false, true);
     MoveCaretToStart(reOutput);
+    return counts;
 }
 
 // The per-letter rule in one pass over the editor's text, piece by piece,
@@ -294,7 +264,8 @@ void TfmMainPage::TranslateViaTempFiles() {
 // piece it gives what it gives on the whole. Returns whether the files are
 // UTF-8 (when code page 1251 cannot hold the text: found on the way, and then
 // both files start again in UTF-8).
-bool TfmMainPage::TranslatePiecesToTempFile(std::string& translation) {
+bool TfmMainPage::TranslatePiecesToTempFile(const Translation& rule, std::string& translation,
+                                            Counts& counts) {
     const QTextDocument* doc = reOutput->document();
     const auto characters = static_cast<std::size_t>(doc->characterCount());
     const std::string sourcePath = QFile::encodeName(TempInPath).toStdString();
@@ -303,12 +274,10 @@ bool TfmMainPage::TranslatePiecesToTempFile(std::string& translation) {
             throw FileError::CannotCreate(TempInPath.toStdString(), error);
         }
     };
-    const std::size_t leftOverBefore = gLeftOver;
     std::string pieceBytes;
     bool utf8 = false;
     AtomicFileWriter source;
     check(source.Open(sourcePath));
-    const ByteTransliterator bytes(Assignment);
     translation.reserve(ByteTransliterator::MaxOutputSize(characters * 2));
     ForEachPiece(doc, [&](std::u16string_view piece) {
         if (utf8 || !EncodeTextExactly(piece, TempFileFormat(Encoding::Cp1251), pieceBytes)) {
@@ -316,19 +285,17 @@ bool TfmMainPage::TranslatePiecesToTempFile(std::string& translation) {
             return;
         }
         check(source.Write(pieceBytes.data(), pieceBytes.size()));
-        AppendTranslated(bytes, pieceBytes, translation);
+        rule.AppendCp1251(pieceBytes, translation, counts);
     });
     if (utf8) {
         source.Discard();
         translation.clear();
-        gLeftOver = leftOverBefore;
+        counts = Counts{};
         check(source.Open(sourcePath));
-        const TranslitRule rule = CurrentRule();
         ForEachPiece(doc, [&](std::u16string_view piece) {
             EncodeText(piece, TempFileFormat(Encoding::Utf8), pieceBytes);
             check(source.Write(pieceBytes.data(), pieceBytes.size()));
-            EncodeText(TranslateText(rule, piece, &gLeftOver), TempFileFormat(Encoding::Utf8),
-                       pieceBytes);
+            EncodeText(rule.Translate(piece, counts), TempFileFormat(Encoding::Utf8), pieceBytes);
             translation += pieceBytes;
         });
     }

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/codepage.h"
+#include "core/textfile.h"
 
 namespace {
 
@@ -70,3 +71,23 @@ TEST(Cp866, CharactersThatCp1251LacksGetTheListedLookAlikes) {
 }
 
 }  // namespace
+
+// Code page 866 is an encoding like the others: read through the letters of
+// 1251 as the DOS import reads it, and written back for what it shares with 1251.
+TEST(Cp866, AnEncodingOfTextFiles) {
+    using namespace vedomix;
+    std::string all;
+    for (int b = 0; b < 256; ++b) {
+        all.push_back(static_cast<char>(b));
+    }
+    const TextFormat format{Encoding::Cp866, LineEnd::Lf};
+    const std::u16string text = DecodeText(all, format, LineBreaks::Exact);
+    EXPECT_EQ(text, DecodeCp866(all));
+    std::string back;
+    EXPECT_EQ(EncodeText(u"Щука и ёж №1\n", format, back), 0u);
+    EXPECT_EQ(DecodeText(back, format, LineBreaks::Exact), u"Щука и ёж №1\n");
+    EXPECT_EQ(back.substr(0, 4), "\x99\xe3\xaa\xa0");
+    EXPECT_EQ(EncodeText(u"€ é", format, back), 2u);
+    EXPECT_EQ(back, "? ?");
+    EXPECT_FALSE(EncodeTextExactly(u"é", format, back));
+}

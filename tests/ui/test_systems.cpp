@@ -215,6 +215,16 @@ void TestSystems::noticeOfLettersLeftOver() {
     QVERIFY(QApplication::activeModalWidget() == nullptr);
     QCOMPARE(Translated(page.get(), QStringLiteral("Жук"), 0), QStringLiteral("Juk"));
     QVERIFY(!page->lbLeftOver->isVisible());
+    // Both methods count alike, whether the text fits code page 1251 or not.
+    for (int method : {1, 0}) {
+        for (const QString& text : {QStringLiteral("Їжак з'їв"), QStringLiteral("Їжак з'їв 😀"),
+                                    QStringLiteral("ґ é ґ")}) {
+            Translated(page.get(), text, method);
+            QVERIFY2(page->lbLeftOver->isVisible() &&
+                         page->lbLeftOver->text().contains(QStringLiteral(": 2 ")),
+                     qPrintable(QString::number(method) + text + page->lbLeftOver->text()));
+        }
+    }
 }
 
 QTEST_MAIN(TestSystems)

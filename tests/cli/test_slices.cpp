@@ -1,0 +1,343 @@
+// One tester for the filter's pieces: each case (a text and a rule) goes
+// through every path the filter has for it (the whole input at once, a file
+// in slices with 1, 2 and 8 threads, slices small enough to cut it
+// everywhere, and a stream of reads of every size) and each must give what
+// the rule gives on the whole text as UTF-16, counts included.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "cli/block_translator.h"
+#include "core/assignment_table.h"
+#include "core/rule.h"
+#include "core/system.h"
+#include "core/textfile.h"
+#include "core/translit.h"
+#include "core/translit_cut.h"
+#include "core/translit_utf8.h"
+
+using namespace vedomix;
+
+namespace {
+
+struct Result {
+    std::string out;
+    std::size_t invalid = 0;
+    std::size_t left = 0;
+
+    friend bool operator==(const Result&, const Result&) = default;
+};
+
+void PrintTo(const Result& r, std::ostream* os) {
+    *os << testing::PrintToString(r.out) << " invalid " << r.invalid << " left " << r.left;
+}
+
+// A file of the test's own in TMPDIR (set by the test run), gone on return.
+class TempFile {
+public:
+    explicit TempFile(const std::string& bytes) {
+        const char* dir = std::getenv("TMPDIR");
+        std::string name = std::string(dir != nullptr ? dir : "/tmp") + "/slices.XXXXXX";
+        fd_ = ::mkstemp(name.data());
+        ::unlink(name.c_str());
+        EXPECT_EQ(::write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    ~TempFile() { ::close(fd_); }
+    int fd() const {
+        ::lseek(fd_, 0, SEEK_SET);
+        return fd_;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+Result ThroughFile(const SliceRule& rule, const std::string& in, std::size_t slice,
+                   unsigned threads) {
+    TempFile file(in);
+    BlockTranslator blocks(rule, slice, threads);
+    Result r;
+    blocks.RunFile(
+        file.fd(), [&](const unsigned char* p, std::size_t n) { r.out.append(p, p + n); },
+        [](int error) { FAIL() << "read error " << error; });
+    r.invalid = blocks.invalid();
+    r.left = blocks.leftOver();
+    return r;
+}
+
+// Reads of random sizes up to `most` bytes.
+Result ThroughStream(const SliceRule& rule, const std::string& in, std::size_t most,
+                     unsigned seed) {
+    std::mt19937 random(seed);
+    std::size_t at = 0;
+    BlockTranslator blocks(rule, most, 2);
+    Result r;
+    blocks.RunStream(
+        [&](unsigned char* buffer, std::size_t size) {
+            const std::size_t n = std::min({size, in.size() - at, 1 + random() % most});
+            std::copy(in.begin() + at, in.begin() + at + n, buffer);
+            at += n;
+            return n;
+        },
+        [&](const unsigned char* p, std::size_t n) { r.out.append(p, p + n); });
+    r.invalid = blocks.invalid();
+    r.left = blocks.leftOver();
+    return r;
+}
+
+// Every path for one rule and input.
+void EveryPath(const SliceRule& rule, const std::string& in, const Result& expected, bool stream) {
+    EXPECT_EQ(ThroughFile(rule, in, in.size() + 1, 1), expected) << "whole";
+    for (const unsigned threads : {1u, 2u, 8u}) {
+        for (const std::size_t slice : {std::size_t{1}, std::size_t{2}, std::size_t{3},
+                                        std::size_t{7}, std::size_t{64}, std::size_t{4096}}) {
+            EXPECT_EQ(ThroughFile(rule, in, slice, threads), expected)
+                << "file, slices of " << slice << ", " << threads << " threads";
+        }
+    }
+    if (stream) {
+        for (const std::size_t most : {std::size_t{1}, std::size_t{5}, std::size_t{300}}) {
+            EXPECT_EQ(ThroughStream(rule, in, most, static_cast<unsigned>(most)), expected)
+                << "stream, reads up to " << most;
+        }
+    }
+}
+
+std::vector<std::string> Cases() {
+    std::vector<std::string> cases = {
+        "",
+        "Щука, Объём, ЖЁЛТЫЙ ёж.\n",
+        "ЩУКА\xC2\xA0ЦИРК\xC2\xA0Щука\xC2\xA0ёж\xC2\xA0ЩУКАЩУКАщ",
+        "Ростов-Егорьевск Юлия Щеглова — з'їв ґудзик, Отсюда\r\n",
+        "a\xE0\x80\x80"
+        "b \xC0\xAF \xED\xA0\x80 \xF0\x9F\x98 \xF4\x90\x80\x80 Щ\x80ука\xFF \xE1\x80",
+        "é ü 漢字 \U0001F600 Ђ № «Жук» ЁЛКА Ия Ъ",
+    };
+    // Words of every kind joined every way, long enough for many slices.
+    const std::string words[] = {
+        "ЩУКА", "Щука", "съел", "ЕЛЬ",  "ый", "Ия", "ЦИРК", "\xF0\x9F\x98\x80",
+        "z",    "\xD0", "\x80", "Ёлка", "тс", "ЬЪ"};
+    const std::string joints[] = {" ", "\xC2\xA0", ", ", "-", "'", "\n", ""};
+    std::mt19937 random(5);
+    for (int k = 0; k < 2; ++k) {
+        std::string text;
+        for (int w = 0; w < 300; ++w) {
+            text += words[random() % std::size(words)] + joints[random() % std::size(joints)];
+        }
+        cases.push_back(text);
+    }
+    return cases;
+}
+
+}  // namespace
+
+TEST(FilterSlices, TableOnCodePage1251) {
+    for (const AssignmentTable* table : {&DefaultTable, &LookalikeTable}) {
+        const ByteTransliterator rule(*table);
+        CoreSliceRule<ByteTransliterator> slices(rule);
+        for (const std::string& text : Cases()) {
+            SCOPED_TRACE(testing::PrintToString(text));
+            const std::u16string u = DecodeUtf8(text);
+            std::string in;
+            EncodeCp1251(u, in);
+            const std::u16string back = DecodeCp1251(in);
+            Result expected;
+            EncodeCp1251(UnicodeTransliterator(*table).Translate(back), expected.out);
+            expected.left = CountUncovered(back);
+            EveryPath(slices, in, expected, true);
+        }
+    }
+}
+
+TEST(FilterSlices, TableOnUtf8) {
+    const Utf8Transliterator rule(DefaultTable);
+    CoreSliceRule<Utf8Transliterator> slices(rule);
+    for (const std::string& text : Cases()) {
+        SCOPED_TRACE(testing::PrintToString(text));
+        Result expected;
+        const std::u16string u = DecodeUtf8(text, expected.invalid);
+        expected.out = EncodeUtf8(UnicodeTransliterator(DefaultTable).Translate(u));
+        expected.left = CountUncovered(u);
+        EveryPath(slices, text, expected, true);
+    }
+}
+
+TEST(FilterSlices, EverySystemOnUtf8) {
+    const std::vector<std::string> cases = Cases();
+    for (const SystemData& system : Systems()) {
+        SCOPED_TRACE(std::string(system.name));
+        const Transliterator rule(system);
+        SystemSliceRule slices(rule);
+        for (const std::string& text : cases) {
+            SCOPED_TRACE(testing::PrintToString(text));
+            Result expected;
+            const std::u16string u = DecodeUtf8(text, expected.invalid);
+            expected.out = EncodeUtf8(rule.Translate(u, &expected.left));
+            // A system's stream is cut by the filter itself, between words.
+            EveryPath(slices, text, expected, false);
+        }
+    }
+}
+
+// A system's stream: reads of every size, pieces cut between words.
+TEST(FilterSlices, EverySystemAsAStream) {
+    const std::vector<std::string> cases = Cases();
+    for (const SystemData& system : Systems()) {
+        SCOPED_TRACE(std::string(system.name));
+        const Transliterator rule(system);
+        for (const bool reverse : {false, true}) {
+            if (reverse && rule.reverse() == ReverseKind::None) {
+                continue;
+            }
+            const PieceCuts cuts(PieceBytes::Utf8, reverse);
+            for (const std::string& text : cases) {
+                SCOPED_TRACE(testing::PrintToString(text));
+                Result expected;
+                const std::u16string u = DecodeUtf8(text, expected.invalid);
+                expected.out =
+                    EncodeUtf8(reverse ? rule.Reverse(u) : rule.Translate(u, &expected.left));
+                for (const std::size_t chunk : {std::size_t{256}, std::size_t{4096}}) {
+                    for (const std::size_t most : {std::size_t{1}, std::size_t{7}, chunk}) {
+                        std::mt19937 random(static_cast<unsigned>(most));
+                        std::size_t at = 0;
+                        Result r;
+                        PieceStream stream(&cuts, true, chunk);
+                        stream.Run(
+                            [&](unsigned char* buffer, std::size_t size) {
+                                const std::size_t n =
+                                    std::min({size, text.size() - at, 1 + random() % most});
+                                std::copy(text.begin() + at, text.begin() + at + n, buffer);
+                                at += n;
+                                return n;
+                            },
+                            [&](const unsigned char* p, std::size_t n) {
+                                const std::string_view piece(reinterpret_cast<const char*>(p), n);
+                                const std::u16string pu = DecodeUtf8(piece, r.invalid);
+                                r.out += EncodeUtf8(reverse ? rule.Reverse(pu)
+                                                            : rule.Translate(pu, &r.left));
+                            });
+                        EXPECT_EQ(r, expected)
+                            << (reverse ? "back, " : "") << "chunk " << chunk << ", reads " << most;
+                    }
+                }
+            }
+        }
+    }
+}
+
+namespace {
+
+// The input of a case in an encoding, and what reading it back gives.
+std::string Encoded(const std::string& utf8, Encoding encoding) {
+    if (encoding == Encoding::Utf8) {
+        return utf8;
+    }
+    std::string bytes;
+    EncodeText(DecodeUtf8(utf8), {Encoding::Cp1251, LineEnd::Lf}, bytes);
+    if (encoding == Encoding::Cp866) {
+        // The same letters, as 866 spells them.
+        const std::u16string text = DecodeCp1251(bytes);
+        EncodeText(text, {Encoding::Cp866, LineEnd::Lf}, bytes);
+    }
+    return bytes;
+}
+
+struct Counted {
+    std::string out;
+    Counts counts;
+    friend bool operator==(const Counted&, const Counted&) = default;
+};
+
+void PrintTo(const Counted& r, std::ostream* os) {
+    *os << testing::PrintToString(r.out) << " left " << r.counts.leftOver << " malformed "
+        << r.counts.malformed << " substituted " << r.counts.substituted;
+}
+
+// The rule on the whole text as UTF-16, between the two encodings.
+Counted Reference(const TranslitRule& rule, ByteSides sides, const std::string& in) {
+    Counted r;
+    const std::u16string text = sides.from == Encoding::Utf8
+                                    ? DecodeUtf8(in, r.counts.malformed)
+                                    : DecodeText(in, {sides.from, LineEnd::Lf}, LineBreaks::Exact);
+    const std::u16string translated = sides.reverse ? Transliterator(*rule.system).Reverse(text)
+                                                    : Translation(rule).Translate(text, r.counts);
+    r.counts.substituted = EncodeText(translated, {sides.to, LineEnd::Lf}, r.out);
+    return r;
+}
+
+// The filter's ways through a Translation made for the sides: slices where
+// it offers them, else pieces of a stream of reads of every size.
+void EveryFilterPath(const TranslitRule& rule, ByteSides sides, const std::string& in) {
+    const Counted expected = Reference(rule, sides, in);
+    const Translation translation(rule, sides);
+    for (const bool file : {true, false}) {
+        if (const SliceRule* slices = translation.Slices(file)) {
+            for (const std::size_t slice : {std::size_t{3}, std::size_t{64}, std::size_t{100000}}) {
+                for (const unsigned threads : {1u, 8u}) {
+                    const Result r = file ? ThroughFile(*slices, in, slice, threads)
+                                          : ThroughStream(*slices, in, slice, threads);
+                    Counted got{r.out, {r.left, r.invalid, 0}};
+                    EXPECT_EQ(got, expected)
+                        << (file ? "file" : "stream") << ", slices of " << slice;
+                }
+            }
+            continue;
+        }
+        for (const std::size_t most : {std::size_t{1}, std::size_t{7}, std::size_t{5000}}) {
+            std::mt19937 random(static_cast<unsigned>(most));
+            std::size_t at = 0;
+            Counted got;
+            std::string piece;
+            PieceStream stream(translation.WordCuts(), sides.from == Encoding::Utf8, 256);
+            stream.Run(
+                [&](unsigned char* buffer, std::size_t size) {
+                    const std::size_t n = std::min({size, in.size() - at, 1 + random() % most});
+                    std::copy(in.begin() + at, in.begin() + at + n, buffer);
+                    at += n;
+                    return n;
+                },
+                [&](const unsigned char* p, std::size_t n) {
+                    translation.TranslateBytes(p, n, piece, got.counts);
+                    got.out += piece;
+                });
+            EXPECT_EQ(got, expected) << "pieces, reads up to " << most;
+        }
+    }
+}
+
+}  // namespace
+
+// Every rule the filter can be given, every encoding on each side.
+TEST(FilterSlices, EveryRuleEveryEncodingEveryPath) {
+    std::vector<TranslitRule> rules(3);
+    CopyTable(rules[1].table, LookalikeTable);
+    rules[2].wholeWordCapitals = true;
+    for (const SystemData& system : Systems()) {
+        TranslitRule rule;
+        rule.system = &system;
+        rules.push_back(rule);
+    }
+    const std::vector<std::string> cases = Cases();
+    for (const TranslitRule& rule : rules) {
+        SCOPED_TRACE(rule.system != nullptr ? std::string(rule.system->name) : "table");
+        for (const bool reverse : {false, true}) {
+            if (reverse && ReverseOf(rule) == ReverseKind::None) {
+                continue;
+            }
+            for (const Encoding from : {Encoding::Utf8, Encoding::Cp1251, Encoding::Cp866}) {
+                for (const Encoding to : {Encoding::Utf8, Encoding::Cp1251}) {
+                    SCOPED_TRACE(testing::Message() << "from " << int(from) << " to " << int(to)
+                                                    << (reverse ? " back" : ""));
+                    for (const std::string& text : cases) {
+                        SCOPED_TRACE(testing::PrintToString(text));
+                        EveryFilterPath(rule, {from, to, reverse}, Encoded(text, from));
+                    }
+                }
+            }
+        }
+    }
+}
