@@ -198,8 +198,8 @@ TEST(FilterSlices, EverySystemAsAStream) {
                 SCOPED_TRACE(testing::PrintToString(text));
                 Result expected;
                 const std::u16string u = DecodeUtf8(text, expected.invalid);
-                expected.out =
-                    EncodeUtf8(reverse ? rule.Reverse(u) : rule.Translate(u, &expected.left));
+                expected.out = EncodeUtf8(reverse ? rule.Reverse(u, &expected.left)
+                                                  : rule.Translate(u, &expected.left));
                 for (const std::size_t chunk : {std::size_t{256}, std::size_t{4096}}) {
                     for (const std::size_t most : {std::size_t{1}, std::size_t{7}, chunk}) {
                         std::mt19937 random(static_cast<unsigned>(most));
@@ -217,7 +217,7 @@ TEST(FilterSlices, EverySystemAsAStream) {
                             [&](const unsigned char* p, std::size_t n) {
                                 const std::string_view piece(reinterpret_cast<const char*>(p), n);
                                 const std::u16string pu = DecodeUtf8(piece, r.invalid);
-                                r.out += EncodeUtf8(reverse ? rule.Reverse(pu)
+                                r.out += EncodeUtf8(reverse ? rule.Reverse(pu, &r.left)
                                                             : rule.Translate(pu, &r.left));
                             });
                         EXPECT_EQ(r, expected)
@@ -263,8 +263,9 @@ Counted Reference(const TranslitRule& rule, ByteSides sides, const std::string& 
     const std::u16string text = sides.from == Encoding::Utf8
                                     ? DecodeUtf8(in, r.counts.malformed)
                                     : DecodeText(in, {sides.from, LineEnd::Lf}, LineBreaks::Exact);
-    const std::u16string translated = sides.reverse ? Transliterator(*rule.system).Reverse(text)
-                                                    : Translation(rule).Translate(text, r.counts);
+    const std::u16string translated =
+        sides.reverse ? Transliterator(*rule.system).Reverse(text, &r.counts.leftOver)
+                      : Translation(rule).Translate(text, r.counts);
     r.counts.substituted = EncodeText(translated, {sides.to, LineEnd::Lf}, r.out);
     return r;
 }
