@@ -463,15 +463,15 @@ struct Pass {
         return next;
     }
 
-    // Any other character passes as it is; an apostrophe between letters
-    // may have a text of its own.
+    // Any other character passes as it is; an apostrophe before a Cyrillic
+    // letter may have a text of its own (one in English, "don't", stays).
     VEDOMIX_PIECE const Unit* OtherCharacter(const Unit* in, std::size_t length, char32_t c,
                                              bool composed, Unit*& out) {
         const Kind kind = KindOf(c);
         if (kind == Kind::Apostrophe && apostropheRule && word.runLength > 0 && in + length < end) {
             char32_t next;
             DecodeComposed<Codec>(in + length, end, next);
-            if (letters::IsLetter(KindOf(next))) {
+            if (letters::IsLetter(KindOf(next)) && IsCyrillic(next)) {
                 out = WriteText<Codec>(system.apostrophe->lower, out);
                 word.Step(c, kind);
                 return in + length;

@@ -324,8 +324,9 @@ TEST(Systems, EncodingsAndPiecesAgree) {
     }
 }
 
-// uk and be drop an apostrophe between letters and keep every other one,
-// however many stand in a row and however long the run of ASCII around them.
+// uk and be drop an apostrophe between a letter and a Cyrillic letter and
+// keep every other one (English "it's" among them), however many stand in a
+// row and however long the run of ASCII around them.
 TEST(Systems, ApostropheRuns) {
     auto repeat = [](std::string_view piece, int times) {
         std::string s;
@@ -340,14 +341,14 @@ TEST(Systems, ApostropheRuns) {
     };
     const Case cases[] = {
         {"uk", "з'їв it's ''' a'b' 'a з''ї п'ять'' м'''я ''з'я'",
-         "ziv its ''' ab' 'a z''yi piat'' m'''ya ''zia'"},
+         "ziv it's ''' a'b' 'a z''yi piat'' m'''ya ''zia'"},
         {"be", "з'ява it's ''' a'b' 'a з''я сям'я'' м'''я ''з'я'",
-         "zjava its ''' ab' 'a z''ja siamja'' m'''ja ''zja'"},
+         "zjava it's ''' a'b' 'a z''ja siamja'' m'''ja ''zja'"},
         {"uk", repeat("'", 50000), repeat("'", 50000)},
-        {"be", repeat("'", 50000) + "a'b", repeat("'", 50000) + "ab"},
+        {"be", repeat("'", 50000) + "a'b", repeat("'", 50000) + "a'b"},
         {"uk", repeat("Don't it's O'Brien's '' ", 5000) + "з'їв",
-         repeat("Dont its OBriens '' ", 5000) + "ziv"},
-        {"be", repeat("x'", 30000) + "'", repeat("x", 30000) + "''"},
+         repeat("Don't it's O'Brien's '' ", 5000) + "ziv"},
+        {"be", repeat("x'", 30000) + "'", repeat("x'", 30000) + "'"},
     };
     for (const Case& c : cases) {
         const Transliterator system(*FindSystem(c.system));
