@@ -42,7 +42,8 @@ std::vector<ModalScript*>& Pending() {
 
 }  // namespace
 
-ModalScript::ModalScript(std::vector<ModalAnswer> answers) : answers_(std::move(answers)) {
+ModalScript::ModalScript(std::vector<ModalAnswer> answers)
+    : answers_(std::move(answers)), opener_(QApplication::activeModalWidget()) {
     timer_ = new QTimer(qApp);
     QObject::connect(timer_, &QTimer::timeout, timer_, [this] { Tick(); });
     timer_->start(10);
@@ -87,7 +88,9 @@ void ModalScript::Tick() {
         }
         return;
     }
-    if (modal == nullptr || !modal->isVisible()) {
+    // The modal the script was made in (a dialog whose test runs the script)
+    // is the test's own, whatever the timing of the ticks.
+    if (modal == nullptr || !modal->isVisible() || (opener_ != nullptr && modal == opener_)) {
         current_ = nullptr;
         return;
     }

@@ -50,6 +50,7 @@ private:
     std::size_t next_ = 0;
     QTimer* timer_ = nullptr;
     QPointer<QWidget> current_;
+    QPointer<QWidget> opener_;
     int stuckTicks_ = 0;
     QStringList seen_;
     QStringList texts_;
