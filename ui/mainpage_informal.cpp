@@ -11,6 +11,7 @@
 #include "ui/informal_marks.h"
 #include "ui/informal_reading.h"
 #include "ui/mainpage.h"
+#include "ui/statusline.h"
 #include "ui/window_helpers.h"
 
 namespace vedomix {
@@ -30,6 +31,13 @@ void TfmMainPage::ReverseInformal() {
     }
     Marks()->Set(reading.choices);
     MoveCaretToStart(reOutput);
+    // The marks say nothing of the key that changes them.
+    if (const int marked = Marks()->count(); marked > 0) {
+        stStatus->showMessage(QStringLiteral("Слов с другим прочтением: %1 (подчёркнуты). Alt+Вниз "
+                                             "у слова — его другое прочтение.")
+                                  .arg(marked),
+                              10000);
+    }
 }
 
 void TfmMainPage::miNextReadingClick() {

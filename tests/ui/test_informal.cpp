@@ -16,6 +16,7 @@
 #include "tests/ui/support/fixture.h"
 #include "ui/informal_marks.h"
 #include "ui/mainpage.h"
+#include "ui/statusline.h"
 
 using namespace vedomix;
 using namespace vedomix::testing;
@@ -76,6 +77,7 @@ void TestInformal::reverseReadsInformalLatin() {
     QCOMPARE(marks.size(), 1);
     QCOMPARE(marks[0].cursor.selectedText(), QStringLiteral("курить"));
     QCOMPARE(page->reOutput->document()->begin().textFormats().size(), 1);
+    QVERIFY(page->stStatus->currentMessage().contains(QStringLiteral("Alt+Вниз")));
 
     // Cyrillic and Latin kept on purpose stay: a second Ctrl+R changes nothing.
     Key(page.get(), Qt::Key_R, Qt::ControlModifier);
