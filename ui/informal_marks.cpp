@@ -27,7 +27,8 @@ QString Text(const QTextCursor& from, const QTextCursor& to) {
 
 TInformalMarks::TInformalMarks(QPlainTextEdit* editor) : QObject(editor), editor_(editor) {
     setObjectName(QStringLiteral("InformalMarks"));
-    editor_->viewport()->installEventFilter(this);
+    viewport_ = editor_->viewport();
+    viewport_->installEventFilter(this);
 }
 
 void TInformalMarks::Set(const QList<InformalChoice>& choices) {
@@ -35,12 +36,6 @@ void TInformalMarks::Set(const QList<InformalChoice>& choices) {
     QTextDocument* doc = editor_->document();
     madeDigest_ = Digest(doc);
     Build(doc);
-}
-
-void TInformalMarks::Clear() {
-    made_.clear();
-    marks_.clear();
-    Show();
 }
 
 void TInformalMarks::Build(QTextDocument* doc) {
@@ -172,7 +167,8 @@ int TInformalMarks::count() const {
 bool TInformalMarks::eventFilter(QObject* watched, QEvent* event) {
     // A right click on a marked word puts the caret there, so that the
     // context menu's command reads the word that was clicked.
-    if (watched == editor_->viewport() && event->type() == QEvent::MouseButtonPress) {
+    // Only the press: the viewport also reports while the editor is going.
+    if (event->type() == QEvent::MouseButtonPress && watched == viewport_) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::RightButton && !editor_->textCursor().hasSelection()) {
             const int position = editor_->cursorForPosition(mouse->position().toPoint()).position();

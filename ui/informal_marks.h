@@ -26,7 +26,6 @@ public:
 
     // Marks the words, by their places in the editor's text as it is now.
     void Set(const QList<InformalChoice>& choices);
-    void Clear();
 
     // The readings of the marked word at the position (inside it or just
     // after it), the one the text holds first; empty when none is marked
@@ -58,6 +57,7 @@ private:
     void Show();
 
     QPlainTextEdit* editor_;
+    QObject* viewport_;
     QPointer<QTextDocument> doc_;
     std::vector<Mark> marks_;
     // The marks as made, and the text they were made on: a whole-text redo
