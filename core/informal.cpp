@@ -1116,7 +1116,41 @@ struct Reader::Impl {
         }
     }
 
-    std::string Read(std::string_view text) {
+    // A second reading within this much of the first (in nats, about five
+    // times less likely) makes the word a close call.
+    static constexpr double kClose = 1.6;
+    static constexpr std::size_t kChoices = 4;
+
+    // The readings of a close call: the one chosen, then the others within
+    // kClose of it, best first; empty when no other comes that near.
+    std::vector<int> CloseOthers(const Entry& entry, int previousEnding, int chosen) const {
+        std::vector<std::pair<double, int>> totals;
+        double best = 0;
+        for (std::size_t i = 0; i < entry.candidates.size(); ++i) {
+            const Candidate& c = entry.candidates[i];
+            double total = c.score * kScoreToNats - Channel(c);
+            if (previousEnding >= 0) {
+                total += kBigramWeight * dictionary.Bigram(previousEnding, EndingClass(c.key));
+            }
+            if (static_cast<int>(i) == chosen) {
+                best = total;
+            } else {
+                totals.emplace_back(total, static_cast<int>(i));
+            }
+        }
+        std::stable_sort(totals.begin(), totals.end(),
+                         [](const auto& a, const auto& b) { return a.first > b.first; });
+        std::vector<int> out;
+        for (const auto& [total, i] : totals) {
+            if (best - total > kClose || out.size() >= kChoices) {
+                break;
+            }
+            out.push_back(i);
+        }
+        return out;
+    }
+
+    std::string Read(std::string_view text, std::vector<Reader::Choice>* choices = nullptr) {
         const std::vector<Segment> segments = Split(text);
         std::vector<Word> words;
         std::vector<std::size_t> at;
@@ -1171,7 +1205,20 @@ struct Reader::Impl {
             if (w.verdict == Verdict::Russian) {
                 const int best = Best(*w.entry, previousEnding, nullptr, nullptr);
                 const std::string& key = w.entry->candidates[best].key;
+                const std::size_t begin = out.size();
                 out += Render(piece, key);
+                if (choices != nullptr) {
+                    const std::vector<int> others = CloseOthers(*w.entry, previousEnding, best);
+                    if (!others.empty()) {
+                        Reader::Choice choice{begin, out.size(), {out.substr(begin)}};
+                        for (const int other : others) {
+                            choice.readings.push_back(
+                                Render(piece, w.entry->candidates[other].key));
+                        }
+                        choice.readings.emplace_back(piece);
+                        choices->push_back(std::move(choice));
+                    }
+                }
                 previousEnding = EndingClass(key);
             } else if (w.verdict == Verdict::Fallback) {
                 out += Fallback(piece);
@@ -1190,6 +1237,10 @@ Reader::Reader(const Dictionary& dictionary, WordCache* shared)
 Reader::~Reader() = default;
 
 std::string Reader::Read(std::string_view text) { return impl_->Read(text); }
+
+std::string Reader::Read(std::string_view text, std::vector<Choice>* choices) {
+    return impl_->Read(text, choices);
+}
 
 std::vector<Reading> Reader::Readings(std::string_view word, std::size_t limit) {
     std::vector<Reading> out;

@@ -91,6 +91,17 @@ public:
     // keeps learning.
     std::string Read(std::string_view text);
 
+    // A word of the result whose reading was a close call: where it is in
+    // the result (bytes), and what else it may be, as a list to cycle through
+    // (the reading given first, the close others next, the word as typed
+    // last).
+    struct Choice {
+        std::size_t begin = 0, end = 0;
+        std::vector<std::string> readings;
+    };
+    // The same reading, also listing the close calls in order.
+    std::string Read(std::string_view text, std::vector<Choice>* choices);
+
     // The readings of one word, best first (at most `limit`), with the habits
     // learnt so far; none when the word is kept as it is.
     std::vector<Reading> Readings(std::string_view word, std::size_t limit = 5);

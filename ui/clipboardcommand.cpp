@@ -12,12 +12,14 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/assignment_table.h"
 #include "platform/instancesocket.h"
 #include "platform/systemclipboard.h"
 #include "ui/clipboard.h"
 #include "ui/command.h"
+#include "ui/informal_reading.h"
 #include "ui/mainpage.h"
 
 namespace vedomix {
@@ -27,6 +29,7 @@ namespace {
 // and the message for standard error.
 constexpr const char* kClipboardRequest = "translate-clipboard";
 constexpr const char* kSelectionRequest = "translate-selection";
+constexpr const char* kReverseSuffix = " --reverse";
 constexpr int kRequestTimeoutMs = 2000;
 // The running program gives a client this long for its whole request, read
 // as it arrives without holding up the window; and answers so many at once.
@@ -58,7 +61,7 @@ ClipboardOutcome Guarded(ClipboardRoute route, ClipboardSource source,
 
 // The answer of a running program, or nothing when none runs for this user
 // and display.
-std::optional<ClipboardOutcome> AskRunningProgram(ClipboardSource source) {
+std::optional<ClipboardOutcome> AskRunningProgram(ClipboardSource source, bool reverse) {
     const std::optional<std::string> path = platform::InstanceSocketPath();
     if (!path) {
         return std::nullopt;
@@ -75,8 +78,9 @@ std::optional<ClipboardOutcome> AskRunningProgram(ClipboardSource source) {
         case platform::ConnectResult::Connected:
             break;
     }
-    const char* request =
-        source == ClipboardSource::Clipboard ? kClipboardRequest : kSelectionRequest;
+    const std::string request =
+        std::string(source == ClipboardSource::Clipboard ? kClipboardRequest : kSelectionRequest) +
+        (reverse ? kReverseSuffix : "");
     std::optional<std::string> answer;
     if (platform::WriteLine(fd, request, kRequestTimeoutMs)) {
         answer = platform::ReadLine(fd, kAnswerTimeoutMs);
@@ -146,9 +150,11 @@ ClipboardOutcome TranslateClipboardText(ClipboardRoute route, ClipboardSource so
     return {};
 }
 
-ClipboardCommandServer::ClipboardCommandServer(TextTranslation translate, QObject* parent)
+ClipboardCommandServer::ClipboardCommandServer(TextTranslation translate, TextTranslation reverse,
+                                               QObject* parent)
     : QObject(parent),
       translate_(std::move(translate)),
+      reverse_(std::move(reverse)),
       listener_(std::make_unique<platform::InstanceListener>()) {
     const std::optional<std::string> path = platform::InstanceSocketPath();
     if (!path) {
@@ -219,10 +225,15 @@ void ClipboardCommandServer::Serve() {
 
 void ClipboardCommandServer::Answer(int fd, const std::string& request) {
     ClipboardOutcome outcome{2, QStringLiteral("неизвестный запрос.")};
-    if (request == kClipboardRequest || request == kSelectionRequest) {
+    std::string_view name = request;
+    const bool reverse = name.ends_with(kReverseSuffix) && reverse_;
+    if (reverse) {
+        name.remove_suffix(std::string_view(kReverseSuffix).size());
+    }
+    if (name == kClipboardRequest || name == kSelectionRequest) {
         const ClipboardSource source =
-            request == kClipboardRequest ? ClipboardSource::Clipboard : ClipboardSource::Selection;
-        outcome = Guarded(WindowClipboardRoute(), source, translate_);
+            name == kClipboardRequest ? ClipboardSource::Clipboard : ClipboardSource::Selection;
+        outcome = Guarded(WindowClipboardRoute(), source, reverse ? reverse_ : translate_);
     }
     QString line = QString::number(outcome.status);
     if (!outcome.message.isEmpty()) {
@@ -232,13 +243,13 @@ void ClipboardCommandServer::Answer(int fd, const std::string& request) {
     platform::WriteLine(fd, line.toUtf8().toStdString(), kAnswerWriteMs);
 }
 
-int RunClipboardCommand(ClipboardSource source, int& argc, char** argv) {
+int RunClipboardCommand(ClipboardSource source, bool reverse, int& argc, char** argv) {
     const ClipboardRoute route = CurrentClipboardRoute();
     if (route == ClipboardRoute::WaylandToolsMissing) {
         PrintMessage(MissingWaylandToolsMessage());
         return 2;
     }
-    if (const std::optional<ClipboardOutcome> answer = AskRunningProgram(source)) {
+    if (const std::optional<ClipboardOutcome> answer = AskRunningProgram(source, reverse)) {
         PrintMessage(answer->message);
         return answer->status;
     }
@@ -248,8 +259,8 @@ int RunClipboardCommand(ClipboardSource source, int& argc, char** argv) {
     TranslitRule rule;
     AssignmentTable& table = rule.table;
     std::string name;
-    const TextTranslation translate = [&rule](const QString& text) {
-        return TranslateWithRule(rule, text);
+    const TextTranslation translate = [&rule, reverse](const QString& text) {
+        return reverse ? ReverseWithRule(rule, text) : TranslateWithRule(rule, text);
     };
     if (route == ClipboardRoute::WaylandTools) {
         // wl-copy keeps the text on offer; no display connection of our own.

@@ -40,7 +40,9 @@ class ClipboardCommandServer : public QObject {
     Q_OBJECT
 
 public:
-    explicit ClipboardCommandServer(TextTranslation translate, QObject* parent = nullptr);
+    // `reverse` answers the requests of --reverse: the way back.
+    explicit ClipboardCommandServer(TextTranslation translate, TextTranslation reverse = {},
+                                    QObject* parent = nullptr);
     ~ClipboardCommandServer() override;
 
     bool listening() const;
@@ -50,13 +52,15 @@ private:
     void Answer(int fd, const std::string& request);
 
     TextTranslation translate_;
+    TextTranslation reverse_;
     std::unique_ptr<platform::InstanceListener> listener_;
     QSocketNotifier* notifier_ = nullptr;
     int pending_ = 0;
 };
 
-// The command-line mode: runs the request and returns the exit status.
-// Creates the application object it needs itself.
-int RunClipboardCommand(ClipboardSource source, int& argc, char** argv);
+// The command-line mode: runs the request and returns the exit status; with
+// `reverse`, the way back (Latin into Russian). Creates the application
+// object it needs itself.
+int RunClipboardCommand(ClipboardSource source, bool reverse, int& argc, char** argv);
 
 }  // namespace vedomix

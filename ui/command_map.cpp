@@ -42,6 +42,7 @@ constexpr CommandRow kActions[] = {
     {&M::miTranslate,  "miTranslate",  "&Перевод",                   "Ctrl+T", &M::sbTranslateClick, kStartsDisabled},
     {&M::miTransUndo,  "miTransUndo",  "&Отмена перевода",           "Ctrl+U", &M::sbTransUndoClick, kStartsDisabled},
     {&M::miReverse,    "miReverse",    "Обратный перево&д",          "Ctrl+R", &M::miReverseClick},
+    {&M::miNextReading, "miNextReading", "Друго&е прочтение слова",  "Alt+Down", &M::miNextReadingClick},
     {nullptr,          "N4"},
     {&M::miVisiblemm,  "miVisiblemm",  "Панель операций",            "F2",     &M::miVisibleClick, kHandlerChecks},
     {nullptr,          "N9"},
@@ -53,6 +54,8 @@ constexpr CommandRow kHelp[] = {
 };
 
 constexpr CommandRow kEditPopup[] = {
+    {&M::miNextReadingEdit, "miNextReadingEdit", "Другое прочтение", "", &M::miNextReadingClick},
+    {nullptr,           "N21"},
     {&M::miUndo,        "miUndo",        "Отменить",        "", &M::miUndoClick},
     {nullptr,           "N8"},
     {&M::miCut,         "miCut",         "Вырезать",        "", &M::miCutClick},
@@ -73,6 +76,7 @@ constexpr CommandRow kTray[] = {
     {&M::miMaximize,                "miMaximize",                "Открыть...",                       "", &M::miMaximizeClick, kTrayItem},
     {&M::miTranslateClpbrdToEdit,   "miTranslateClpbrdToEdit",   "Перевести буфер в окно редактора", "", &M::miTranslateClpbrdToEditClick, kTrayItem},
     {&M::miTranslateClpbrdToClpbrd, "miTranslateClpbrdToClpbrd", "Перевести буфер в самого себя",    "", &M::miTranslateClpbrdToClpbrdClick, kTrayItem},
+    {&M::miTranslateClpbrdReverse,  "miTranslateClpbrdReverse",  "Обратный перевод буфера обмена",   "", &M::miTranslateClpbrdReverseClick, kTrayItem},
     {nullptr,                       "N19"},
     {&M::N16,                       "N16",                       "Настройка соответствий...",        "", &M::sbAssignmentClick, kTrayItem},
     {&M::N18,                       "N18",                       "Параметры...",                     "", &M::sbOptionsClick, kTrayItem},

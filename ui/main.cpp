@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QTranslator>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "platform/signals.h"
 #include "ui/clipboardcommand.h"
 #include "ui/command.h"
+#include "ui/informal_reading.h"
 #include "ui/mainpage.h"
 #include "ui/style.h"
 #include "ui/svgicon.h"
@@ -37,6 +39,7 @@ struct CommandLine {
     bool version = false;
     bool translateClipboard = false;
     bool translateSelection = false;
+    bool reverse = false;            // --reverse: the clipboard commands read Latin back
     bool platformGiven = false;      // -platform: Qt is told where to show the window
     std::vector<std::string> files;  // documents to open, in the file system's encoding
     std::string error;               // set when the command line cannot be used
@@ -52,6 +55,7 @@ constexpr OptionHelp kOptionHelp[] = {
     {"-V, --version", "show the version and exit"},
     {"--translate-clipboard", "transliterate the clipboard's text in place"},
     {"--translate-selection", "transliterate the selected text into the clipboard"},
+    {"--reverse", "with the two above: read Latin back into Russian"},
 };
 
 // Qt's own options, which QApplication takes out of argv: those that take
@@ -139,6 +143,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             line.translateClipboard = true;
         } else if (arg == "--translate-selection") {
             line.translateSelection = true;
+        } else if (arg == "--reverse") {
+            // Ours with two dashes; Qt's right-to-left "-reverse" keeps one.
+            line.reverse = true;
         } else if (const QtOption qt = ClassifyQtOption(arg); qt != QtOption::None) {
             line.platformGiven = line.platformGiven || QtOptionName(arg) == "-platform";
             if (qt == QtOption::WithValue) {
@@ -156,6 +163,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     if ((line.translateClipboard || line.translateSelection) &&
         (line.translateClipboard == line.translateSelection || !line.files.empty())) {
         line.error = "--translate-clipboard and --translate-selection take no other arguments";
+    }
+    if (line.error.empty() && line.reverse && !line.translateClipboard &&
+        !line.translateSelection) {
+        line.error = "--reverse goes with --translate-clipboard or --translate-selection";
     }
     if (line.error.empty() && line.files.size() > 1) {
         line.error = "one file at a time: the window holds one document";
@@ -191,9 +202,18 @@ void PrintHelp() {
         "in the background without a window until another program takes the clipboard.\n"
         "They end with status 1 when there is no text to translate.\n"
         "\n"
+        "With --reverse they read Latin back into Russian: with the system of the\n"
+        "settings when it has a way back (gost-779, ...), otherwise as informal Latin\n"
+        "of any spelling, word by word, as the window's \"Обратный перевод\" (Ctrl+R)\n"
+        "does; English words, brands and addresses stay as they are. For example,\n"
+        "with \"Privet, kak dela? Chto delaesh'?\" in the clipboard,\n"
+        "  %s --translate-clipboard --reverse\n"
+        "leaves \"Привет, как дела? Что делаешь?\" there.\n"
+        "\n"
         "The standard Qt options (-platform, -display, -style, ...) are taken too.\n"
         "Settings: $XDG_CONFIG_HOME/vedomix/vedomix.cfg (~/.config/vedomix/vedomix.cfg).\n"
-        "The batch filter with the same tables is vedomix-translit(1).\n");
+        "The batch filter with the same tables is vedomix-translit(1).\n",
+        kProgram);
     if (constexpr std::string_view home = VEDOMIX_HOMEPAGE; !home.empty()) {
         std::printf("Home page: <%s>\n", VEDOMIX_HOMEPAGE);
     }
@@ -232,10 +252,18 @@ int main(int argc, char* argv[]) {
     // display connection at all: they make the application object they need.
     if (line.translateClipboard || line.translateSelection) {
         QApplication::setApplicationName(vedomix::kAppTitle);
+        if (line.reverse) {
+            // Qt would take "--reverse" for its right-to-left option.
+            argc = static_cast<int>(
+                std::remove_if(argv + 1, argv + argc,
+                               [](const char* arg) { return std::strcmp(arg, "--reverse") == 0; }) -
+                argv);
+            argv[argc] = nullptr;
+        }
         return vedomix::RunClipboardCommand(line.translateClipboard
                                                 ? vedomix::ClipboardSource::Clipboard
                                                 : vedomix::ClipboardSource::Selection,
-                                            argc, argv);
+                                            line.reverse, argc, argv);
     }
 
     // Without a display Qt would abort with a core dump; say it plainly.
@@ -276,9 +304,13 @@ int main(int argc, char* argv[]) {
     }
     // A clipboard command run while the window lives is answered here, with
     // the window's table, and leaves the editor alone.
-    vedomix::ClipboardCommandServer clipboardCommands([&window](const QString& text) {
-        return vedomix::TranslateWithRule(window->CurrentRule(), text);
-    });
+    vedomix::ClipboardCommandServer clipboardCommands(
+        [&window](const QString& text) {
+            return vedomix::TranslateWithRule(window->CurrentRule(), text);
+        },
+        [&window](const QString& text) {
+            return vedomix::ReverseWithRule(window->CurrentRule(), text);
+        });
     // SIGTERM at logout, SIGHUP, SIGINT, SIGQUIT: end as Exit does, without
     // a question no one is there to answer.
     vedomix::platform::OnEndingSignal(window.get(),

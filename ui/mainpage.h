@@ -41,6 +41,7 @@ namespace vedomix {
 struct CommandRow;
 class TFindBar;
 class TStatusLine;
+class TInformalMarks;
 class TRecentFiles;
 
 inline constexpr unsigned TrayIconId = 1006;
@@ -113,6 +114,7 @@ public:
     QAction* miTranslate = nullptr;
     QAction* miTransUndo = nullptr;
     QAction* miReverse = nullptr;
+    QAction* miNextReading = nullptr;
     QAction* miVisiblemm = nullptr;
     QAction* N17 = nullptr;
     QMenu* miHelp = nullptr;
@@ -138,6 +140,7 @@ public:
     QAction* miDelete = nullptr;
     QAction* miSelectAll = nullptr;
     QAction* miVisibleEdit = nullptr;
+    QAction* miNextReadingEdit = nullptr;
 
     // The toolbar's context menu.
     QMenu* pmActionsExist = nullptr;
@@ -148,6 +151,7 @@ public:
     QAction* miMaximize = nullptr;
     QAction* miTranslateClpbrdToEdit = nullptr;
     QAction* miTranslateClpbrdToClpbrd = nullptr;
+    QAction* miTranslateClpbrdReverse = nullptr;
     QAction* N16 = nullptr;
     QAction* N18 = nullptr;
     QAction* N13 = nullptr;
@@ -197,6 +201,17 @@ public:
     void EndTranslationPair();
     // "Обратный перевод": Latin back to Cyrillic with the current system.
     void miReverseClick();
+    // The way back with a table or a system that has none: the informal
+    // reader, its close calls marked (mainpage_informal.cpp).
+    void ReverseInformal();
+    // The marked word at the caret takes its next reading.
+    void miNextReadingClick();
+    // The context menu's reading item, shown on a marked word.
+    void UpdateReadingItems();
+    TInformalMarks* Marks();
+    TInformalMarks* InformalMarks = nullptr;  // made by the first informal reading
+    // The clipboard's Latin text back into Russian, in the clipboard.
+    void miTranslateClpbrdReverseClick();
     // After Translate: a notice that goes by itself, when Cyrillic letters
     // had no text in the table or system.
     void ShowLeftOver(std::size_t count);

@@ -54,6 +54,7 @@ void TfmMainPage::pmEditPopup() {
         length > 0 && cursor.selectionEnd() - cursor.selectionStart() != length;
     miSelectAll->setEnabled(canSelectAll);
     miSelectAllmm->setEnabled(canSelectAll);
+    UpdateReadingItems();
 }
 
 void TfmMainPage::miUndoClick() {

@@ -128,13 +128,7 @@ void TfmMainPage::ShowLeftOver(std::size_t count) {
 void TfmMainPage::miReverseClick() {
     const TranslitRule rule = CurrentRule();
     if (ReverseOf(rule) == ReverseKind::None) {
-        platform::MessageBox(
-            this,
-            QStringLiteral("Обратный перевод возможен только с системой транслитерации, "
-                           "у каждой буквы которой своя замена, например с ГОСТ 7.79-2000 "
-                           "(система А или Б). Выберите такую систему в настройке "
-                           "соответствий."),
-            kAppTitle, platform::MB_OK | platform::MB_ICONWARNING);
+        ReverseInformal();  // no way back of its own: informal Latin
         return;
     }
     const QString source = EditorText();

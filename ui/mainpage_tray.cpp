@@ -115,6 +115,7 @@ void TfmMainPage::pmTaskBarPopup() {
     const bool hasText = ClipboardOffersText();
     miTranslateClpbrdToEdit->setEnabled(hasText);
     miTranslateClpbrdToClpbrd->setEnabled(hasText);
+    miTranslateClpbrdReverse->setEnabled(hasText);
 }
 
 void TfmMainPage::TrayWarning(const QString& text) {

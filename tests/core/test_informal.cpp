@@ -237,5 +237,24 @@ TEST(InformalReader, OffersTheOtherReadings) {
     EXPECT_TRUE(reader.Readings("iPhone").empty());
 }
 
+TEST(InformalReader, ListsTheCloseCalls) {
+    // The list changes nothing of the reading; each close call names its
+    // place in the result, the reading given first and the word as typed last.
+    const std::string text = "On kurit. Privet, Kurit!";
+    std::vector<Reader::Choice> choices;
+    Reader reader(Fixture());
+    const std::string out = reader.Read(text, &choices);
+    EXPECT_EQ(out, Read(text));
+    ASSERT_EQ(choices.size(), 2u) << out;
+    for (const Reader::Choice& choice : choices) {
+        ASSERT_GE(choice.readings.size(), 3u);
+        EXPECT_EQ(out.substr(choice.begin, choice.end - choice.begin), choice.readings[0]);
+    }
+    EXPECT_EQ(choices[0].readings[1], choices[0].readings[0] == "курит" ? "курить" : "курит");
+    EXPECT_EQ(choices[0].readings.back(), "kurit");
+    EXPECT_EQ(choices[1].readings.back(), "Kurit");
+    EXPECT_TRUE(choices[1].readings[1] == "Курит" || choices[1].readings[1] == "Курить");
+}
+
 }  // namespace
 }  // namespace vedomix::informal

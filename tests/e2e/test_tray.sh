@@ -241,7 +241,7 @@ main_window_visible && fail "the window showed after a middle click"
 icon_present || fail "the icon went after a middle click"
 
 # "Параметры..." from the tray menu: the icon is suspended until it closes.
-tray_menu Down Down Down Down Down Return
+tray_menu Down Down Down Down Down Down Return
 dialog=$(wait_for_other window '^Параметры$') || fail "the options dialog did not open from the tray"
 clicks_do_nothing "the options dialog"
 press_in "$dialog" Escape
@@ -403,15 +403,16 @@ wait_for_no_window "^Vedomix Translator - "
 wait_for_item 1
 [[ "$("$SNI" get "$ITEM" Title)" == "Vedomix Translator" ]] || fail "the item has another title"
 
-# With no text on the clipboard (a picture only) the exported menu has the ten
-# items in order, the two clipboard items greyed.
+# With no text on the clipboard (a picture only) the exported menu has the
+# eleven items in order, the three clipboard items greyed.
 printf 'P' | xclip -selection clipboard -t image/png -i
 for i in $(seq 1 200); do
     xclip -o -selection clipboard -t TARGETS 2>/dev/null | grep -qx 'image/png' && break
     sleep 0.05
 done
 expected=$(printf '%s\n' "standard 1 Открыть..." "standard 0 Перевести буфер в окно редактора" \
-    "standard 0 Перевести буфер в самого себя" "separator 1 " "standard 1 Настройка соответствий..." \
+    "standard 0 Перевести буфер в самого себя" "standard 0 Обратный перевод буфера обмена" \
+    "separator 1 " "standard 1 Настройка соответствий..." \
     "standard 1 Параметры..." "separator 1 " "standard 1 О программе..." "separator 1 " \
     "standard 1 Выход")
 menu=$(host_menu | awk -F '\t' '{ print $2 " " $3 " " $4 }')

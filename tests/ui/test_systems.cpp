@@ -160,16 +160,13 @@ void TestSystems::theWayBack() {
     page->miReverse->trigger();
     QCOMPARE(page->EditorText(), text);
 
-    // A table cannot be read back: the user is told, the text stays.
+    // A table has no way back of its own: the text is read as informal Latin.
     WriteBytes(cwd.settingsFile(), QByteArray("\x01"
                                               "Default Assignment"));
     auto table = NewMainPage();
     table->LoadEditorText(QStringLiteral("Schuka"));
-    ModalScript script({Press(QMessageBox::Ok)});
     table->miReverse->trigger();
-    QCOMPARE(script.answered(), 1);
-    QVERIFY(script.texts().value(0).contains(QStringLiteral("Обратный перевод")));
-    QCOMPARE(table->EditorText(), QStringLiteral("Schuka"));
+    QCOMPARE(table->EditorText(), QStringLiteral("Щука"));
 }
 
 void TestSystems::wholeWordCapitalsOption() {

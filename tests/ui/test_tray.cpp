@@ -746,7 +746,7 @@ void TestTray::everyTrayItemIsGreyedAndInertWhileSuspended() {
         }
         return list;
     };
-    QCOMPARE(items().size(), 7);
+    QCOMPARE(items().size(), 8);
     QStringList enabledInside;
     QStringList acted;
     bool nestedModal = false;
