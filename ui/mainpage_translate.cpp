@@ -14,7 +14,6 @@
 #include "core/system.h"
 #include "core/textfile.h"
 #include "core/translit.h"
-#include "platform/messagebox.h"
 #include "platform/tempdir.h"
 #include "ui/command.h"
 #include "ui/decoded_text.h"
