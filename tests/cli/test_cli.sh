@@ -218,11 +218,16 @@ done
 # --list reads only the start of a table file: a huge one (sparse here) costs
 # neither time nor memory, and gives no title.
 mkdir -p data2/vedomix/tables
-truncate -s 300M data2/vedomix/tables/huge.vtb
 cp short.vtb data2/vedomix/tables/small.vtb
+# The same list without the huge file is the measure (a sanitizer build
+# takes far more memory than a release one); reading the file whole would
+# add its 300 MB.
+XDG_DATA_HOME=$WORK/data2 timeout 20 /usr/bin/time -f '%M' -o list0.rss "$FILTER" --list > /dev/null 2>&1
+truncate -s 300M data2/vedomix/tables/huge.vtb
 XDG_DATA_HOME=$WORK/data2 timeout 20 /usr/bin/time -f '%M' -o list.rss "$FILTER" --list > list2.txt 2>&1 ||
     fail "--list with a huge table file: exit $?"
-[ "$(tail -1 list.rss)" -lt 20480 ] || fail "--list read a huge table file: $(tail -1 list.rss) KB"
+[ "$(tail -1 list.rss)" -lt $(( $(tail -1 list0.rss) + 20480 )) ] ||
+    fail "--list read a huge table file: $(tail -1 list.rss) KB against $(tail -1 list0.rss) KB without it"
 grep -Eq '^  small +- +.*small\.vtb: three entries' list2.txt && grep -Eq '^  huge +- +[^:]*huge\.vtb$' list2.txt ||
     fail "--list with a huge table file: $(grep -E 'huge|small' list2.txt)"
 rm -rf data2

@@ -177,7 +177,7 @@ file:///tmp/%D0%96%D1%83%D0%BA.txt'
         wait_sway_window 'Vedomix Translator"' 0
         [[ "$(wl-paste --no-newline --type x-special/gnome-copied-files 2>/dev/null)" == "$files" ]] ||
             fail "the list of files left the clipboard: '$(wl-paste -n 2>&1)'"
-        [[ -z "$(tray_menu | grep -v '^1 ' | grep -v 'Перевести буфер')" ]] ||
+        [[ -z "$(tray_menu | grep -v '^1 ' | grep -v -E 'Перевести буфер|Обратный перевод буфера')" ]] ||
             fail "items greyed after the box: $(tray_menu)"
 
         # Into the editor: the window comes back with the translation, and
