@@ -22,19 +22,18 @@ const QStringList& TextTypes() {
     return types;
 }
 
-QString ToolError(const QString& tool, QProcess& process) {
+WaylandFailure ToolError(const QString& tool, QProcess& process) {
+    using Kind = WaylandFailure::Kind;
     if (process.error() == QProcess::FailedToStart) {
-        return tool + QStringLiteral(": не удалось запустить");
+        return {Kind::NotStarted, tool, {}, 0};
     }
     if (process.state() != QProcess::NotRunning) {
         process.kill();
         process.waitForFinished();
-        return tool + QStringLiteral(": нет ответа");
+        return {Kind::NoAnswer, tool, {}, 0};
     }
-    const QString message = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
-    return tool + QStringLiteral(": ") +
-           (message.isEmpty() ? QStringLiteral("код завершения %1").arg(process.exitCode())
-                              : message);
+    return {Kind::Failed, tool, QString::fromLocal8Bit(process.readAllStandardError()).simplified(),
+            process.exitCode()};
 }
 
 QStringList WaylandArguments(bool primary) {
@@ -105,7 +104,7 @@ WaylandType WaylandTextType(bool primary) {
 WaylandRead WaylandReadText(bool primary) {
     const WaylandType type = WaylandTextType(primary);
     if (!type.type) {
-        return {std::nullopt, type.error};
+        return {std::nullopt, type.failure};
     }
     QProcess paste;
     paste.start(QStringLiteral("wl-paste"),
@@ -118,7 +117,7 @@ WaylandRead WaylandReadText(bool primary) {
     return {QString::fromUtf8(paste.readAllStandardOutput()), {}};
 }
 
-QString WaylandWriteText(const QString& text) {
+std::optional<WaylandFailure> WaylandWriteText(const QString& text) {
     QProcess copy;
     // wl-copy forks to offer the text; the child must not hold our pipes.
     copy.setStandardOutputFile(QProcess::nullDevice());
@@ -132,7 +131,7 @@ QString WaylandWriteText(const QString& text) {
         copy.exitCode() != 0) {
         return ToolError(QStringLiteral("wl-copy"), copy);
     }
-    return {};
+    return std::nullopt;
 }
 
 }  // namespace vedomix::platform

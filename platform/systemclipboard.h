@@ -26,14 +26,24 @@ std::optional<QString> PlainTextType(const QStringList& offered);
 // Whether both wl-paste and wl-copy are on PATH.
 bool WaylandToolsFound();
 
+// Why the Wayland clipboard could not be reached, as facts: the command
+// line and the window each word it in their own language.
+struct WaylandFailure {
+    enum class Kind { ToolsMissing, NotStarted, NoAnswer, Failed };
+    Kind kind = Kind::ToolsMissing;
+    QString tool;      // wl-paste or wl-copy; empty for ToolsMissing
+    QString message;   // Failed: what the tool said on standard error, if anything
+    int exitCode = 0;  // Failed: the tool's exit status
+};
+
 struct WaylandRead {
-    std::optional<QString> text;  // nothing: the clipboard holds no text
-    QString error;                // set when wl-paste itself failed
+    std::optional<QString> text;            // nothing: the clipboard holds no text
+    std::optional<WaylandFailure> failure;  // set when wl-paste itself failed
 };
 
 struct WaylandType {
-    std::optional<QString> type;  // nothing: the clipboard holds no text
-    QString error;                // set when wl-paste itself failed
+    std::optional<QString> type;            // nothing: the clipboard holds no text
+    std::optional<WaylandFailure> failure;  // set when wl-paste itself failed
 };
 
 // The type the Wayland clipboard (primary: the primary selection) offers its
@@ -44,7 +54,7 @@ WaylandType WaylandTextType(bool primary);
 WaylandRead WaylandReadText(bool primary);
 
 // Puts text on the Wayland clipboard; wl-copy stays in the background to
-// offer it. Returns an error message, empty on success.
-QString WaylandWriteText(const QString& text);
+// offer it. Returns what went wrong, nothing on success.
+std::optional<WaylandFailure> WaylandWriteText(const QString& text);
 
 }  // namespace vedomix::platform

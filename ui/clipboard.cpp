@@ -25,10 +25,23 @@ ClipboardRoute WindowClipboardRoute() {
     return ChooseClipboardRoute(wayland, wayland && platform::WaylandToolsFound());
 }
 
-QString MissingWaylandToolsMessage() {
-    return QStringLiteral(
-        "В сеансе Wayland программа читает и пишет буфер обмена через wl-paste и "
-        "wl-copy, а их нет: установите пакет wl-clipboard.");
+QString WindowFailureText(const ClipboardFailure& failure) {
+    switch (failure.kind) {
+        case ClipboardFailure::Kind::ToolsMissing:
+            return QStringLiteral(
+                "В сеансе Wayland программа читает и пишет буфер обмена через wl-paste и "
+                "wl-copy, а их нет: установите пакет wl-clipboard.");
+        case ClipboardFailure::Kind::NotStarted:
+            return failure.tool + QStringLiteral(": не удалось запустить");
+        case ClipboardFailure::Kind::NoAnswer:
+            return failure.tool + QStringLiteral(": нет ответа");
+        case ClipboardFailure::Kind::Failed:
+            break;
+    }
+    // The tool's own words, in whatever language it speaks.
+    return failure.tool + QStringLiteral(": ") +
+           (failure.message.isEmpty() ? QStringLiteral("код завершения %1").arg(failure.exitCode)
+                                      : failure.message);
 }
 
 ClipboardRead ReadClipboardText(ClipboardRoute route, ClipboardSource source) {
@@ -47,25 +60,25 @@ ClipboardRead ReadClipboardText(ClipboardRoute route, ClipboardSource source) {
         case ClipboardRoute::WaylandTools: {
             platform::WaylandRead read =
                 platform::WaylandReadText(source == ClipboardSource::Selection);
-            return {std::move(read.text), std::move(read.error)};
+            return {std::move(read.text), std::move(read.failure)};
         }
         case ClipboardRoute::WaylandToolsMissing:
             break;
     }
-    return {std::nullopt, MissingWaylandToolsMessage()};
+    return {std::nullopt, ClipboardFailure{}};
 }
 
-QString WriteClipboardText(ClipboardRoute route, const QString& text) {
+std::optional<ClipboardFailure> WriteClipboardText(ClipboardRoute route, const QString& text) {
     switch (route) {
         case ClipboardRoute::Qt:
             QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
-            return {};
+            return std::nullopt;
         case ClipboardRoute::WaylandTools:
             return platform::WaylandWriteText(text);
         case ClipboardRoute::WaylandToolsMissing:
             break;
     }
-    return MissingWaylandToolsMessage();
+    return ClipboardFailure{};  // the tools are missing
 }
 
 bool MimeOffersText(const QMimeData* data) {

@@ -7,6 +7,8 @@
 
 #include <optional>
 
+#include "platform/systemclipboard.h"
+
 class QMimeData;
 
 namespace vedomix {
@@ -29,18 +31,22 @@ ClipboardRoute CurrentClipboardRoute();
 // offscreen platform Qt's own clipboard serves.
 ClipboardRoute WindowClipboardRoute();
 
+// Why the clipboard could not be reached: only the Wayland route fails.
+using ClipboardFailure = platform::WaylandFailure;
+
 struct ClipboardRead {
-    std::optional<QString> text;  // nothing: no text there
-    QString error;                // set when the clipboard could not be read
+    std::optional<QString> text;              // nothing: no text there
+    std::optional<ClipboardFailure> failure;  // set when the clipboard could not be read
 };
 
 ClipboardRead ReadClipboardText(ClipboardRoute route, ClipboardSource source);
 
-// Puts the text on the clipboard. Returns an error message, empty on success.
-QString WriteClipboardText(ClipboardRoute route, const QString& text);
+// Puts the text on the clipboard. Returns what went wrong, nothing on success.
+std::optional<ClipboardFailure> WriteClipboardText(ClipboardRoute route, const QString& text);
 
-// The message for a Wayland session without wl-paste and wl-copy.
-QString MissingWaylandToolsMessage();
+// The window's words for a failure, in Russian; the command line has its own
+// (ui/clipboardcommand.h).
+QString WindowFailureText(const ClipboardFailure& failure);
 
 // Whether the data offers plain text, by the same test as the clipboard, for
 // what is dropped on the editor: a list of files (text/uri-list), which Qt

@@ -6,6 +6,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -25,8 +26,8 @@
 namespace vedomix {
 namespace {
 
-// A request is one line each way: the command's name, then the status digit
-// and the message for standard error.
+// A request is one line each way: the command's name, then the exit status
+// and the reason with its details (AnswerLine).
 constexpr const char* kClipboardRequest = "translate-clipboard";
 constexpr const char* kSelectionRequest = "translate-selection";
 constexpr const char* kReverseSuffix = " --reverse";
@@ -39,10 +40,16 @@ constexpr int kAnswerWriteMs = 200;
 // The running program may wait for a slow clipboard owner (Qt gives one 5 s).
 constexpr int kAnswerTimeoutMs = 20000;
 
-QString NoTextMessage(ClipboardSource source) {
-    return source == ClipboardSource::Clipboard ? QStringLiteral("В буфере обмена нет текста.")
-                                                : QStringLiteral("Нет выделенного текста.");
-}
+// The answer's reasons on the socket; a line of an older program starts
+// with none of them.
+constexpr const char* kNoTextReason = "no-text";
+constexpr const char* kNoXSelectionReason = "no-x-selection";
+constexpr const char* kToolsMissingReason = "wl-clipboard-missing";
+constexpr const char* kNotStartedReason = "tool-not-started";
+constexpr const char* kNoAnswerReason = "tool-no-answer";
+constexpr const char* kToolFailedReason = "tool-failed";
+constexpr const char* kErrorReason = "error";
+constexpr const char* kUnknownRequestReason = "unknown-request";
 
 void PrintMessage(const QString& message) {
     if (!message.isEmpty()) {
@@ -50,13 +57,25 @@ void PrintMessage(const QString& message) {
     }
 }
 
+ClipboardOutcome Failed(ClipboardFailure failure) {
+    return {ClipboardReason::ClipboardFailed, std::move(failure), {}};
+}
+
 ClipboardOutcome Guarded(ClipboardRoute route, ClipboardSource source,
                          const TextTranslation& translate) {
     try {
         return TranslateClipboardText(route, source, translate);
     } catch (const std::exception& e) {
-        return {2, ExceptionDisplayText(QString::fromUtf8(e.what()))};
+        return {ClipboardReason::Error, {}, QString::fromUtf8(e.what())};
     }
+}
+
+// The next word of the line from `from`, which moves past it and the space.
+std::string NextWord(const std::string& line, std::size_t& from) {
+    const std::size_t space = std::min(line.find(' ', from), line.size());
+    std::string word = line.substr(from, space - from);
+    from = std::min(space + 1, line.size());
+    return word;
 }
 
 // The answer of a running program, or nothing when none runs for this user
@@ -71,8 +90,7 @@ std::optional<ClipboardOutcome> AskRunningProgram(ClipboardSource source, bool r
         case platform::ConnectResult::NoProgram:
             return std::nullopt;
         case platform::ConnectResult::OtherUser:
-            PrintMessage(QStringLiteral("сокет %1 принадлежит другому пользователю; он не "
-                                        "используется.")
+            PrintMessage(QStringLiteral("socket %1 belongs to another user; not using it")
                              .arg(QString::fromStdString(*path)));
             return std::nullopt;
         case platform::ConnectResult::Connected:
@@ -86,10 +104,7 @@ std::optional<ClipboardOutcome> AskRunningProgram(ClipboardSource source, bool r
         answer = platform::ReadLine(fd, kAnswerTimeoutMs);
     }
     platform::CloseSocket(fd);
-    if (!answer || answer->empty() || (*answer)[0] < '0' || (*answer)[0] > '2') {
-        return ClipboardOutcome{2, QStringLiteral("запущенная программа не ответила.")};
-    }
-    return ClipboardOutcome{(*answer)[0] - '0', QString::fromUtf8(answer->substr(1)).trimmed()};
+    return answer ? ReadAnswerLine(*answer) : ClipboardOutcome{ClipboardReason::NoAnswer, {}, {}};
 }
 
 volatile std::sig_atomic_t stopRequested = 0;
@@ -134,20 +149,168 @@ ClipboardOutcome TranslateClipboardText(ClipboardRoute route, ClipboardSource so
                                         const TextTranslation& translate) {
     if (route == ClipboardRoute::Qt && source == ClipboardSource::Selection &&
         !QGuiApplication::clipboard()->supportsSelection()) {
-        return {2, QStringLiteral("На этом рабочем столе нет выделения X.")};
+        return {ClipboardReason::NoXSelection, {}, {}};
     }
     const ClipboardRead read = ReadClipboardText(route, source);
-    if (!read.error.isEmpty()) {
-        return {2, read.error};
+    if (read.failure) {
+        return Failed(*read.failure);
     }
     if (!read.text) {
-        return {1, NoTextMessage(source)};
+        return {ClipboardReason::NoText, {}, {}};
     }
-    const QString error = WriteClipboardText(route, translate(*read.text));
-    if (!error.isEmpty()) {
-        return {2, error};
+    if (std::optional<ClipboardFailure> failure =
+            WriteClipboardText(route, translate(*read.text))) {
+        return Failed(std::move(*failure));
     }
     return {};
+}
+
+int ExitStatus(const ClipboardOutcome& outcome) {
+    switch (outcome.reason) {
+        case ClipboardReason::Done:
+            return 0;
+        case ClipboardReason::NoText:
+            return 1;
+        default:
+            return 2;
+    }
+}
+
+QString CommandLineText(const ClipboardOutcome& outcome, ClipboardSource source) {
+    const ClipboardFailure& failure = outcome.failure;
+    switch (outcome.reason) {
+        case ClipboardReason::Done:
+            return {};
+        case ClipboardReason::NoText:
+            return source == ClipboardSource::Clipboard
+                       ? QStringLiteral("the clipboard holds no text")
+                       : QStringLiteral("no text is selected");
+        case ClipboardReason::NoXSelection:
+            return QStringLiteral("this desktop has no X selection");
+        case ClipboardReason::ClipboardFailed:
+            break;
+        case ClipboardReason::Error:
+            return outcome.detail.isEmpty() ? QStringLiteral("unknown error") : outcome.detail;
+        case ClipboardReason::UnknownRequest:
+            return QStringLiteral(
+                "the running program does not know this request; it may be an older version");
+        case ClipboardReason::NoAnswer:
+            return QStringLiteral("the running program did not answer");
+        case ClipboardReason::Reported:
+            return outcome.detail.isEmpty()
+                       ? QStringLiteral("the running program failed")
+                       : QStringLiteral("the running program reports: %1").arg(outcome.detail);
+    }
+    switch (failure.kind) {
+        case ClipboardFailure::Kind::ToolsMissing:
+            return QStringLiteral(
+                "in a Wayland session the clipboard is reached through wl-paste and wl-copy, "
+                "which are missing: install the package wl-clipboard");
+        case ClipboardFailure::Kind::NotStarted:
+            return QStringLiteral("cannot run %1").arg(failure.tool);
+        case ClipboardFailure::Kind::NoAnswer:
+            return QStringLiteral("%1 did not answer").arg(failure.tool);
+        case ClipboardFailure::Kind::Failed:
+            break;
+    }
+    // The tool's own words, in whatever language it speaks.
+    return failure.tool + QStringLiteral(": ") +
+           (failure.message.isEmpty() ? QStringLiteral("exit status %1").arg(failure.exitCode)
+                                      : failure.message);
+}
+
+std::string AnswerLine(const ClipboardOutcome& outcome) {
+    std::string line = std::to_string(ExitStatus(outcome));
+    auto add = [&line](const QString& word) {
+        if (!word.isEmpty()) {
+            line += ' ' + word.simplified().toStdString();
+        }
+    };
+    const ClipboardFailure& failure = outcome.failure;
+    switch (outcome.reason) {
+        case ClipboardReason::Done:
+            break;
+        case ClipboardReason::NoText:
+            add(QLatin1String(kNoTextReason));
+            break;
+        case ClipboardReason::NoXSelection:
+            add(QLatin1String(kNoXSelectionReason));
+            break;
+        case ClipboardReason::ClipboardFailed:
+            switch (failure.kind) {
+                case ClipboardFailure::Kind::ToolsMissing:
+                    add(QLatin1String(kToolsMissingReason));
+                    break;
+                case ClipboardFailure::Kind::NotStarted:
+                    add(QLatin1String(kNotStartedReason));
+                    add(failure.tool);
+                    break;
+                case ClipboardFailure::Kind::NoAnswer:
+                    add(QLatin1String(kNoAnswerReason));
+                    add(failure.tool);
+                    break;
+                case ClipboardFailure::Kind::Failed:
+                    add(QLatin1String(kToolFailedReason));
+                    add(failure.tool);
+                    add(QString::number(failure.exitCode));
+                    add(failure.message);
+                    break;
+            }
+            break;
+        case ClipboardReason::UnknownRequest:
+            add(QLatin1String(kUnknownRequestReason));
+            break;
+        case ClipboardReason::Error:
+        case ClipboardReason::NoAnswer:
+        case ClipboardReason::Reported:
+            add(QLatin1String(kErrorReason));
+            add(outcome.detail);
+            break;
+    }
+    return line;
+}
+
+ClipboardOutcome ReadAnswerLine(const std::string& line) {
+    if (line.empty() || line[0] < '0' || line[0] > '2' || (line.size() > 1 && line[1] != ' ')) {
+        return {ClipboardReason::NoAnswer, {}, {}};
+    }
+    std::size_t at = std::min<std::size_t>(2, line.size());
+    const std::string reason = NextWord(line, at);
+    auto rest = [&line, &at] { return QString::fromUtf8(line.substr(at)).trimmed(); };
+    using Kind = ClipboardFailure::Kind;
+    if (line[0] == '0') {
+        return {};
+    }
+    if (reason == kNoTextReason) {
+        return {ClipboardReason::NoText, {}, {}};
+    }
+    if (reason == kNoXSelectionReason) {
+        return {ClipboardReason::NoXSelection, {}, {}};
+    }
+    if (reason == kToolsMissingReason) {
+        return Failed({Kind::ToolsMissing, {}, {}, 0});
+    }
+    if (reason == kNotStartedReason || reason == kNoAnswerReason) {
+        const QString tool = QString::fromStdString(NextWord(line, at));
+        return Failed(
+            {reason == kNotStartedReason ? Kind::NotStarted : Kind::NoAnswer, tool, {}, 0});
+    }
+    if (reason == kToolFailedReason) {
+        const QString tool = QString::fromStdString(NextWord(line, at));
+        const int code = QString::fromStdString(NextWord(line, at)).toInt();
+        return Failed({Kind::Failed, tool, rest(), code});
+    }
+    if (reason == kErrorReason) {
+        return {ClipboardReason::Error, {}, rest()};
+    }
+    if (reason == kUnknownRequestReason) {
+        return {ClipboardReason::UnknownRequest, {}, {}};
+    }
+    // An older program's line: its status and its own message.
+    if (line[0] == '1') {
+        return {ClipboardReason::NoText, {}, {}};
+    }
+    return {ClipboardReason::Reported, {}, QString::fromUtf8(line.substr(1)).trimmed()};
 }
 
 ClipboardCommandServer::ClipboardCommandServer(TextTranslation translate, TextTranslation reverse,
@@ -163,8 +326,8 @@ ClipboardCommandServer::ClipboardCommandServer(TextTranslation translate, TextTr
     std::string why;
     if (!listener_->Listen(*path, &why)) {
         // The window works without it; the command then does the work itself.
-        PrintMessage(QStringLiteral("команды --translate-clipboard и --translate-selection не "
-                                    "дойдут до этого окна: %1")
+        PrintMessage(QStringLiteral("--translate-clipboard and --translate-selection will not "
+                                    "reach this window: %1")
                          .arg(QString::fromStdString(why)));
         return;
     }
@@ -224,7 +387,7 @@ void ClipboardCommandServer::Serve() {
 }
 
 void ClipboardCommandServer::Answer(int fd, const std::string& request) {
-    ClipboardOutcome outcome{2, QStringLiteral("неизвестный запрос.")};
+    ClipboardOutcome outcome{ClipboardReason::UnknownRequest, {}, {}};
     std::string_view name = request;
     const bool reverse = name.ends_with(kReverseSuffix) && reverse_;
     if (reverse) {
@@ -235,23 +398,22 @@ void ClipboardCommandServer::Answer(int fd, const std::string& request) {
             name == kClipboardRequest ? ClipboardSource::Clipboard : ClipboardSource::Selection;
         outcome = Guarded(WindowClipboardRoute(), source, reverse ? reverse_ : translate_);
     }
-    QString line = QString::number(outcome.status);
-    if (!outcome.message.isEmpty()) {
-        line += QLatin1Char(' ') + outcome.message.simplified();
-    }
     // A few bytes into an empty socket buffer: this does not wait.
-    platform::WriteLine(fd, line.toUtf8().toStdString(), kAnswerWriteMs);
+    platform::WriteLine(fd, AnswerLine(outcome), kAnswerWriteMs);
 }
 
 int RunClipboardCommand(ClipboardSource source, bool reverse, int& argc, char** argv) {
     const ClipboardRoute route = CurrentClipboardRoute();
+    // Prints the outcome's message and gives its exit status.
+    auto report = [source](const ClipboardOutcome& outcome) {
+        PrintMessage(CommandLineText(outcome, source));
+        return ExitStatus(outcome);
+    };
     if (route == ClipboardRoute::WaylandToolsMissing) {
-        PrintMessage(MissingWaylandToolsMessage());
-        return 2;
+        return report(Failed({}));
     }
     if (const std::optional<ClipboardOutcome> answer = AskRunningProgram(source, reverse)) {
-        PrintMessage(answer->message);
-        return answer->status;
+        return report(*answer);
     }
 
     // Nobody to ask: the work is done here, with the table the settings name.
@@ -266,12 +428,10 @@ int RunClipboardCommand(ClipboardSource source, bool reverse, int& argc, char** 
         // wl-copy keeps the text on offer; no display connection of our own.
         QCoreApplication app(argc, argv);
         LoadStartSettings(method, table, name, &rule);
-        const ClipboardOutcome outcome = Guarded(route, source, translate);
-        PrintMessage(outcome.message);
-        return outcome.status;
+        return report(Guarded(route, source, translate));
     }
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        PrintMessage(QStringLiteral("нет дисплея: переменная DISPLAY не задана."));
+        PrintMessage(QStringLiteral("no display: DISPLAY is not set"));
         return 2;
     }
     // A command that stays only for its clipboard must not join the X session
@@ -279,12 +439,11 @@ int RunClipboardCommand(ClipboardSource source, bool reverse, int& argc, char** 
     qunsetenv("SESSION_MANAGER");
     QGuiApplication app(argc, argv);
     LoadStartSettings(method, table, name, &rule);
-    const ClipboardOutcome outcome = Guarded(route, source, translate);
-    PrintMessage(outcome.message);
-    if (outcome.status == 0) {
+    const int status = report(Guarded(route, source, translate));
+    if (status == 0) {
         KeepClipboard(app);
     }
-    return outcome.status;
+    return status;
 }
 
 }  // namespace vedomix

@@ -20,12 +20,39 @@ namespace platform {
 class InstanceListener;
 }
 
-// What became of one request: status 0 done, 1 no text (the clipboard left
-// alone), 2 failure; the message goes to standard error.
-struct ClipboardOutcome {
-    int status = 0;
-    QString message;
+// What became of one request, as facts: the running program sends the reason
+// over its socket and the command words it, so the command line speaks
+// English whatever language the window speaks.
+enum class ClipboardReason {
+    Done,
+    NoText,           // the clipboard (or the selection) left alone
+    NoXSelection,     // the desktop has no primary selection
+    ClipboardFailed,  // wl-clipboard missing or failing: see `failure`
+    Error,            // an error with its own (English) text in `detail`
+    UnknownRequest,   // the running program does not know the request
+    NoAnswer,         // the running program did not answer
+    Reported,         // an older running program's own words, in `detail`
 };
+
+struct ClipboardOutcome {
+    ClipboardReason reason = ClipboardReason::Done;
+    ClipboardFailure failure;
+    QString detail;
+};
+
+// 0 done, 1 no text, 2 failure.
+int ExitStatus(const ClipboardOutcome& outcome);
+
+// The command line's words for an outcome of a request about the source, in
+// English; empty when done.
+QString CommandLineText(const ClipboardOutcome& outcome, ClipboardSource source);
+
+// The running program's answer line, without its newline, and the command's
+// reading of it. The line starts with the exit status, so that an older
+// command still ends right; an answer of an older program (status and
+// message) reads as well.
+std::string AnswerLine(const ClipboardOutcome& outcome);
+ClipboardOutcome ReadAnswerLine(const std::string& line);
 
 using TextTranslation = std::function<QString(const QString&)>;
 

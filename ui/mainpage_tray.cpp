@@ -138,8 +138,8 @@ void TfmMainPage::TranslateClipboard(bool toClipboard) {
     const ClipboardRoute route = WindowClipboardRoute();
     const ClipboardRead read = ReadClipboardText(route, ClipboardSource::Clipboard);
     if (!read.text) {
-        TrayWarning(read.error.isEmpty() ? QStringLiteral("В буфере обмена нет текста.")
-                                         : read.error);
+        TrayWarning(read.failure ? WindowFailureText(*read.failure)
+                                 : QStringLiteral("В буфере обмена нет текста."));
         return;
     }
     // A modified text is the user's work: the save question comes first, and
@@ -157,13 +157,13 @@ void TfmMainPage::TranslateClipboard(bool toClipboard) {
     }
     sbTranslateClick();
     if (toClipboard) {
-        const QString error = WriteClipboardText(route, EditorText());
+        const std::optional<ClipboardFailure> failure = WriteClipboardText(route, EditorText());
         MoveCaretToStart(reOutput);
         // What is left in the editor is a copy of the clipboard, not the
         // user's work: the next translation needs no question.
         MarkSaved();
-        if (!error.isEmpty()) {
-            TrayWarning(error);
+        if (failure) {
+            TrayWarning(WindowFailureText(*failure));
         }
     }
 }

@@ -74,7 +74,7 @@ expect_files_kept() {
     start_command "$name" --translate-clipboard
     status=$(command_status "$name")
     [[ "$status" == 1 ]] || fail "$name: a list of files gave exit status $status, expected 1"
-    grep -q "В буфере обмена нет текста" "$E2E_TMP/$name.err" ||
+    grep -qx "vedomix: the clipboard holds no text" "$E2E_TMP/$name.err" ||
         fail "$name: says '$(cat "$E2E_TMP/$name.err")'"
     got=$(xclip -o -selection clipboard -t text/uri-list 2>/dev/null)
     [[ "$got" == "$FILES"* ]] || fail "$name: the list of files became '$got'"
@@ -85,7 +85,7 @@ expect_no_text() {
     start_command "$name" "--translate-$source"
     status=$(command_status "$name")
     [[ "$status" == 1 ]] || fail "$name: exit status $status, expected 1"
-    grep -q "$3" "$E2E_TMP/$name.err" || fail "$name: says '$(cat "$E2E_TMP/$name.err")'"
+    grep -qx "$3" "$E2E_TMP/$name.err" || fail "$name: says '$(cat "$E2E_TMP/$name.err")'"
     clipboard_targets | grep -qx image/png || fail "$name: the picture left the clipboard"
     clipboard_targets | grep -qx UTF8_STRING && fail "$name: text appeared on the clipboard"
     return 0
@@ -96,8 +96,8 @@ expect_no_text() {
 # No text: the picture stays, a message, status 1. Nothing is selected yet on
 # this fresh display either.
 image_on_clipboard
-expect_no_text alone-notext clipboard "В буфере обмена нет текста"
-expect_no_text alone-nosel selection "Нет выделенного текста"
+expect_no_text alone-notext clipboard "vedomix: the clipboard holds no text"
+expect_no_text alone-nosel selection "vedomix: no text is selected"
 expect_files_kept alone-files
 
 # Text the table covers only in part: the rest passes as it is; the command
@@ -164,7 +164,8 @@ start_command running-sel --translate-selection
 wait_for_clipboard "SchyKa"
 
 image_on_clipboard
-expect_no_text running-notext clipboard "В буфере обмена нет текста"
+# The running program sends the reason; the command words it in English.
+expect_no_text running-notext clipboard "vedomix: the clipboard holds no text"
 expect_files_kept running-files
 
 # The editor kept its text and the window its title (modified by the typing).
@@ -191,7 +192,7 @@ if [[ $(id -u) -eq 0 ]] && command -v setpriv >/dev/null && command -v socat >/d
     # (it goes on alone, here on a clipboard of its own that holds nothing).
     err=$(cd / && as_nobody env QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" \
         timeout 10 "$E2E_TMP/bin/vedomix" --translate-clipboard 2>&1)
-    [[ $? -ne 0 && "$err" == *"другому пользователю"* ]] ||
+    [[ $? -ne 0 && "$err" == *"vedomix: socket $SOCKET belongs to another user; not using it"* ]] ||
         fail "another user's command: '$err'"
     sleep 0.5
     [[ "$(clipboard_text)" == "Жук" ]] || fail "another user changed the clipboard: '$(clipboard_text)'"

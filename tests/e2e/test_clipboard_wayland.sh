@@ -211,7 +211,8 @@ file:///tmp/%D0%96%D1%83%D0%BA.txt'
     wl-copy --clear
     err=$(timeout 20 "$APP" --translate-clipboard 2>&1)
     status=$?
-    [[ $status -eq 1 && "$err" == *"нет текста"* ]] || fail "empty clipboard: $status, '$err'"
+    [[ $status -eq 1 && "$err" == "vedomix: the clipboard holds no text" ]] ||
+        fail "empty clipboard: $status, '$err'"
 
     # The program running on Qt's Wayland platform answers with its own table,
     # through wl-clipboard as its window has no keyboard focus.
@@ -245,7 +246,47 @@ fi
 err=$(env -i PATH=/nonexistent WAYLAND_DISPLAY=wayland-vedomix-none DISPLAY=:0 \
     XDG_RUNTIME_DIR=/nonexistent "$APP" --translate-clipboard 2>&1)
 status=$?
-[[ $status -eq 2 && "$err" == *wl-clipboard* ]] || fail "without wl-clipboard: $status, '$err'"
+[[ $status -eq 2 && "$err" == "vedomix: "*"install the package wl-clipboard" ]] ||
+    fail "without wl-clipboard: $status, '$err'"
+
+# --- Failing tools: the command says what failed, in English -------------------------
+FAKE=$(mktemp -d "${TMPDIR:-/tmp}/vedomix-wl-fake.XXXXXX")
+trap 'rm -rf "$FAKE"' EXIT
+# wl-paste offers text and then fails as FAKE_PASTE says; wl-copy as FAKE_COPY.
+cat >"$FAKE/wl-paste" <<'TOOL'
+#!/bin/bash
+[[ $1 == --list-types ]] && { echo text/plain; exit 0; }
+case $FAKE_PASTE in
+    silent) exit 3 ;;
+    says) echo "Failed to paste: broken pipe" >&2; exit 1 ;;
+    *) printf 'Жук' ;;
+esac
+TOOL
+cat >"$FAKE/wl-copy" <<'TOOL'
+#!/bin/bash
+cat >/dev/null
+[[ $FAKE_COPY == fails ]] && exit 4
+exit 0
+TOOL
+chmod +x "$FAKE/wl-paste" "$FAKE/wl-copy"
+mkdir "$FAKE/broken"
+printf '#!/nonexistent/interpreter\n' >"$FAKE/broken/wl-paste"
+cp "$FAKE/wl-copy" "$FAKE/broken/wl-copy"
+chmod +x "$FAKE/broken/wl-paste"
+while IFS='|' read -r tools paste copy expected; do
+    err=$(env -i PATH="$tools:/usr/bin:/bin" WAYLAND_DISPLAY=wayland-vedomix-none HOME="$FAKE" \
+        XDG_CONFIG_HOME="$FAKE" XDG_RUNTIME_DIR=/nonexistent FAKE_PASTE="$paste" FAKE_COPY="$copy" \
+        "$APP" --translate-clipboard 2>&1)
+    status=$?
+    [[ $status -eq 2 && "$err" == "vedomix: $expected" ]] ||
+        fail "tools in $tools, paste $paste, copy $copy: $status, '$err'"
+done <<CASES
+$FAKE|silent||wl-paste: exit status 3
+$FAKE|says||wl-paste: Failed to paste: broken pipe
+$FAKE|text|fails|wl-copy: exit status 4
+$FAKE/broken|||cannot run wl-paste
+CASES
+rm -rf "$FAKE"
 
 # --- Under sway ---------------------------------------------------------------------
 if ! command -v sway >/dev/null || ! command -v wl-copy >/dev/null; then

@@ -1,7 +1,8 @@
 // The private socket of the clipboard commands: one name per display whatever
 // way the display is written, one listener per name, a crashed run's socket
-// taken over, a folder of another user never used, and a slow client that
-// holds up no one.
+// taken over, a folder of another user never used, a slow client that
+// holds up no one, and answers that carry reasons, which the command words in
+// English whatever the window speaks.
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -23,6 +25,12 @@
 #include "ui/clipboardcommand.h"
 
 using namespace vedomix::platform;
+using vedomix::ClipboardFailure;
+using vedomix::ClipboardOutcome;
+using vedomix::ClipboardReason;
+using vedomix::ClipboardSource;
+
+Q_DECLARE_METATYPE(ClipboardOutcome)
 
 namespace {
 
@@ -184,6 +192,151 @@ private slots:
         stop = true;
         good.join();
         slow.join();
+    }
+
+    // The running program answers with the reason, not with words: an error
+    // of its own, a request it does not know and a clipboard without text
+    // reach the command as facts that it words in English.
+    void runningProgramSendsReasons() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        SetEnv("XDG_RUNTIME_DIR", dir.path().toUtf8().constData());
+        SetEnv("WAYLAND_DISPLAY", nullptr);
+        SetEnv("DISPLAY", ":96");
+        vedomix::ClipboardCommandServer server(
+            [](const QString&) -> QString { throw std::runtime_error("out of words"); });
+        QVERIFY(server.listening());
+        const std::string path = InstanceSocketPath().value();
+        auto ask = [&path](const std::string& request) {
+            std::atomic<bool> answered{false};
+            std::string answer = "no answer";
+            std::thread client([&] {
+                int fd = -1;
+                if (ConnectInstance(path, &fd) == ConnectResult::Connected &&
+                    WriteLine(fd, request, 1000)) {
+                    answer = ReadLine(fd, 10000).value_or("no answer");
+                }
+                CloseSocket(fd);
+                answered = true;
+            });
+            static_cast<void>(QTest::qWaitFor([&] { return answered.load(); }, 5000));
+            client.join();
+            return answer;
+        };
+        auto words = [](const std::string& answer, ClipboardSource source) {
+            return vedomix::CommandLineText(vedomix::ReadAnswerLine(answer), source);
+        };
+
+        QGuiApplication::clipboard()->setText(QStringLiteral("abc"));
+        std::string answer = ask("translate-clipboard");
+        QCOMPARE(answer, std::string("2 error out of words"));
+        QCOMPARE(words(answer, ClipboardSource::Clipboard), QStringLiteral("out of words"));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("abc"));
+
+        answer = ask("translate-everything");
+        QCOMPARE(answer, std::string("2 unknown-request"));
+        QVERIFY(words(answer, ClipboardSource::Clipboard)
+                    .startsWith(QStringLiteral("the running program does not know this request")));
+
+        QGuiApplication::clipboard()->clear();
+        answer = ask("translate-clipboard");
+        QCOMPARE(answer, std::string("1 no-text"));
+        QCOMPARE(words(answer, ClipboardSource::Clipboard),
+                 QStringLiteral("the clipboard holds no text"));
+        QCOMPARE(words(answer, ClipboardSource::Selection), QStringLiteral("no text is selected"));
+    }
+
+    // Every failure crosses the socket whole (the tool, its status, its own
+    // words with spaces and any letters), and the window words the same
+    // failure in Russian.
+    void failuresCrossTheSocket_data() {
+        QTest::addColumn<ClipboardOutcome>("outcome");
+        QTest::addColumn<QString>("commandLine");
+        QTest::addColumn<QString>("window");
+        using Kind = ClipboardFailure::Kind;
+        auto failed = [](ClipboardFailure failure) {
+            return ClipboardOutcome{ClipboardReason::ClipboardFailed, std::move(failure), {}};
+        };
+        QTest::newRow("tools missing")
+            << failed({})
+            << QStringLiteral(
+                   "in a Wayland session the clipboard is reached "
+                   "through wl-paste and wl-copy, which are missing: "
+                   "install the package wl-clipboard")
+            << QStringLiteral(
+                   "В сеансе Wayland программа читает и пишет буфер обмена через "
+                   "wl-paste и wl-copy, а их нет: установите пакет wl-clipboard.");
+        QTest::newRow("not started")
+            << failed({Kind::NotStarted, QStringLiteral("wl-paste"), {}, 0})
+            << QStringLiteral("cannot run wl-paste")
+            << QStringLiteral("wl-paste: не удалось запустить");
+        QTest::newRow("no answer")
+            << failed({Kind::NoAnswer, QStringLiteral("wl-copy"), {}, 0})
+            << QStringLiteral("wl-copy did not answer") << QStringLiteral("wl-copy: нет ответа");
+        QTest::newRow("exit status") << failed({Kind::Failed, QStringLiteral("wl-copy"), {}, 4})
+                                     << QStringLiteral("wl-copy: exit status 4")
+                                     << QStringLiteral("wl-copy: код завершения 4");
+        QTest::newRow("its own words") << failed({Kind::Failed, QStringLiteral("wl-paste"),
+                                                  QStringLiteral("Не удалось: 3 tries left"), 1})
+                                       << QStringLiteral("wl-paste: Не удалось: 3 tries left")
+                                       << QStringLiteral("wl-paste: Не удалось: 3 tries left");
+        QTest::newRow("no x selection")
+            << ClipboardOutcome{ClipboardReason::NoXSelection, {}, {}}
+            << QStringLiteral("this desktop has no X selection") << QString();
+        QTest::newRow("error") << ClipboardOutcome{ClipboardReason::Error,
+                                                   {},
+                                                   QStringLiteral("a b")}
+                               << QStringLiteral("a b") << QString();
+        QTest::newRow("empty error") << ClipboardOutcome{ClipboardReason::Error, {}, {}}
+                                     << QStringLiteral("unknown error") << QString();
+    }
+
+    void failuresCrossTheSocket() {
+        QFETCH(ClipboardOutcome, outcome);
+        QFETCH(QString, commandLine);
+        QFETCH(QString, window);
+        const std::string line = vedomix::AnswerLine(outcome);
+        QVERIFY2(line.rfind("2 ", 0) == 0, line.c_str());  // an older command reads the status
+        QCOMPARE(
+            vedomix::CommandLineText(vedomix::ReadAnswerLine(line), ClipboardSource::Clipboard),
+            commandLine);
+        if (!window.isEmpty()) {
+            QCOMPARE(vedomix::WindowFailureText(outcome.failure), window);
+        }
+    }
+
+    // The answers of an older running program (status and its message) and
+    // lines that are no answer at all.
+    void olderAnswersRead_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("commandLine");
+        QTest::newRow("done") << QStringLiteral("0") << 0 << QString();
+        QTest::newRow("no text") << QStringLiteral("1 В буфере обмена нет текста.") << 1
+                                 << QStringLiteral("the clipboard holds no text");
+        QTest::newRow("failure") << QStringLiteral("2 wl-paste: код завершения 3") << 2
+                                 << QStringLiteral(
+                                        "the running program reports: wl-paste: код "
+                                        "завершения 3");
+        QTest::newRow("failure, no words")
+            << QStringLiteral("2") << 2 << QStringLiteral("the running program failed");
+        QTest::newRow("empty") << QString() << 2
+                               << QStringLiteral("the running program did not answer");
+        QTest::newRow("no status")
+            << QStringLiteral("yes") << 2 << QStringLiteral("the running program did not answer");
+        QTest::newRow("status 3") << QStringLiteral("3 no-text") << 2
+                                  << QStringLiteral("the running program did not answer");
+        QTest::newRow("digits") << QStringLiteral("10") << 2
+                                << QStringLiteral("the running program did not answer");
+    }
+
+    void olderAnswersRead() {
+        QFETCH(QString, line);
+        QFETCH(int, status);
+        QFETCH(QString, commandLine);
+        const ClipboardOutcome outcome = vedomix::ReadAnswerLine(line.toStdString());
+        QCOMPARE(vedomix::ExitStatus(outcome), status);
+        QCOMPARE(vedomix::CommandLineText(outcome, ClipboardSource::Clipboard), commandLine);
     }
 
     void folderOfAnotherUserRefused() {
