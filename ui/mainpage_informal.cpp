@@ -66,8 +66,18 @@ void TfmMainPage::miTranslateClpbrdReverseClick() {
     const ClipboardOutcome outcome =
         TranslateClipboardText(WindowClipboardRoute(), ClipboardSource::Clipboard,
                                [](const QString& text) { return ReadInformal(text, false).text; });
-    if (outcome.status != 0) {
-        TrayWarning(outcome.message);
+    switch (outcome.reason) {
+        case ClipboardReason::Done:
+            break;
+        case ClipboardReason::NoText:
+            TrayWarning(QStringLiteral("В буфере обмена нет текста."));
+            break;
+        case ClipboardReason::ClipboardFailed:
+            TrayWarning(WindowFailureText(outcome.failure));
+            break;
+        default:
+            TrayWarning(outcome.detail);
+            break;
     }
 }
 
