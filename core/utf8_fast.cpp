@@ -298,8 +298,11 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2"))) std::size_t E
             v = _mm512_mask_permutexvar_epi8(v, third, index, b2);
             const __m512i lengths = _mm512_maskz_permutexvar_epi8(~__mmask64{0}, index, len);
             const __mmask64 keep = _mm512_cmplt_epu8_mask(slot, lengths);
-            _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(keep, v));
-            o += std::popcount(static_cast<std::uint64_t>(keep));
+            // A masked store: nothing past the output is touched.
+            const int written = std::popcount(static_cast<std::uint64_t>(keep));
+            _mm512_mask_storeu_epi8(o, (std::uint64_t{1} << written) - 1,
+                                    _mm512_maskz_compress_epi8(keep, v));
+            o += written;
         }
     }
     out = o;
@@ -407,6 +410,36 @@ void Utf8FastPath::Expand(const unsigned char* chars, std::size_t count, unsigne
         o += e >> 59;
     }
     out = o;
+}
+
+ByteFastPath::ByteFastPath(const std::array<std::string, 128>& high) {
+    for (unsigned k = 0; k < 128; ++k) {
+        if (high[k].size() > 3) {
+            return;
+        }
+        for (std::size_t t = 0; t < high[k].size(); ++t) {
+            planes_[t][k] = static_cast<unsigned char>(high[k][t]);
+        }
+        planes_[3][k] = static_cast<unsigned char>(high[k].size());
+    }
+#if defined(VEDOMIX_UTF8_FAST_X86)
+    on_ = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi") &&
+          __builtin_cpu_supports("avx512vbmi2");
+#endif
+}
+
+std::size_t ByteFastPath::Translate(const unsigned char* in, std::size_t n,
+                                    unsigned char*& out) const {
+#if defined(VEDOMIX_UTF8_FAST_X86)
+    if (on_ && g_level.load(std::memory_order_relaxed) >= Utf8FastLevel::Avx512) {
+        return ExpandAvx512(planes_, in, n, out);
+    }
+#else
+    (void)in;
+    (void)n;
+    (void)out;
+#endif
+    return 0;
 }
 
 bool Utf8FastPath::On() const {

@@ -35,8 +35,7 @@ public:
     explicit Utf8FastPath(const std::array<std::string, 128>& cyrillic);
 
     // Translates text[at..n) for as long as it keeps the shape, writing to
-    // `out` (stores run up to 64 bytes past what is written; the output of a
-    // byte is at most 1.5 bytes, so 3 * n + 64 bytes of room always do). Returns where it stopped,
+    // `out` (stores run up to 16 bytes past what is written). Returns where it stopped,
     // always at the start of a sequence; `at` itself when the path is off or the text at `at` has
     // another shape. text[at - 1], when it exists, must end a whole sequence.
     std::size_t Translate(const unsigned char* text, std::size_t n, std::size_t at,
@@ -59,6 +58,25 @@ private:
     std::vector<std::uint64_t> pairs_;
     // The same 128 letters as planes for vector look-ups: the first, second
     // and third output byte of each, and its length.
+    alignas(64) unsigned char planes_[4][128] = {};
+};
+
+// The per-byte rule of code page 1251 by the same vector look-ups, where the
+// processor has AVX-512 VBMI2 and the level allows it.
+class ByteFastPath {
+public:
+    ByteFastPath() = default;
+
+    // high[k] is the translation of byte 128 + k; bytes below pass unchanged.
+    // A translation longer than three bytes leaves the path off.
+    explicit ByteFastPath(const std::array<std::string, 128>& high);
+
+    // Translates a prefix of in[0..n) (a multiple of 64 bytes, maybe none)
+    // to `out`, writing nothing past its output; returns its length.
+    std::size_t Translate(const unsigned char* in, std::size_t n, unsigned char*& out) const;
+
+private:
+    bool on_ = false;
     alignas(64) unsigned char planes_[4][128] = {};
 };
 

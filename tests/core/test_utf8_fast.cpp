@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/assignment_table.h"
+#include "core/translit.h"
 #include "core/translit_utf8.h"
 #include "core/utf8_fast.h"
 
@@ -196,3 +197,22 @@ INSTANTIATE_TEST_SUITE_P(Levels, Utf8FastLevels,
                          ::testing::Values(Utf8FastLevel::Ssse3, Utf8FastLevel::Avx2,
                                            Utf8FastLevel::Avx512, Utf8FastLevel::Best),
                          LevelName);
+
+TEST(ByteFastPath, AgreesWithThePlainLoop) {
+    // Every byte value, at random and at every length around the block size.
+    std::mt19937 random(1251);
+    std::string bytes(5000, '\0');
+    for (char& b : bytes) {
+        b = static_cast<char>(random() % 4 == 0 ? 'a' + random() % 26 : random() % 256);
+    }
+    for (const AssignmentTable& table : {DefaultTable, LookalikeTable, Edited()}) {
+        const ByteTransliterator rule(table);
+        for (std::size_t n : {0, 1, 63, 64, 65, 127, 128, 200, 4999, 5000}) {
+            const std::string_view in(bytes.data() + bytes.size() - n, n);
+            SetUtf8FastLevel(Utf8FastLevel::Off);
+            const std::string plain = rule.Translate(in);
+            SetUtf8FastLevel(Utf8FastLevel::Best);
+            EXPECT_EQ(rule.Translate(in), plain) << n;
+        }
+    }
+}
