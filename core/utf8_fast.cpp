@@ -263,9 +263,11 @@ constexpr Layout kLayout;
 
 // Sixty-four characters at a time: their output bytes looked up in the
 // planes, laid out four bytes a character, and the unused bytes squeezed out.
+// The blocks that start before `whole` store all 64 bytes, the rest only
+// their output (a masked store costs about half the loop's time again).
 __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2"))) std::size_t ExpandAvx512(
     const unsigned char (*planes)[128], const unsigned char* chars, std::size_t count,
-    unsigned char*& out) {
+    std::size_t whole, unsigned char*& out) {
     const __m512i p0lo = _mm512_load_si512(planes[0]);
     const __m512i p0hi = _mm512_load_si512(planes[0] + 64);
     const __m512i p1lo = _mm512_load_si512(planes[1]);
@@ -298,10 +300,13 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2"))) std::size_t E
             v = _mm512_mask_permutexvar_epi8(v, third, index, b2);
             const __m512i lengths = _mm512_maskz_permutexvar_epi8(~__mmask64{0}, index, len);
             const __mmask64 keep = _mm512_cmplt_epu8_mask(slot, lengths);
-            // A masked store: nothing past the output is touched.
             const int written = std::popcount(static_cast<std::uint64_t>(keep));
-            _mm512_mask_storeu_epi8(o, (std::uint64_t{1} << written) - 1,
-                                    _mm512_maskz_compress_epi8(keep, v));
+            const __m512i packed = _mm512_maskz_compress_epi8(keep, v);
+            if (j < whole) {
+                _mm512_storeu_si512(o, packed);
+            } else {
+                _mm512_mask_storeu_epi8(o, (std::uint64_t{1} << written) - 1, packed);
+            }
             o += written;
         }
     }
@@ -370,7 +375,7 @@ void Utf8FastPath::Expand(const unsigned char* chars, std::size_t count, unsigne
     std::size_t j = 0;
 #if defined(VEDOMIX_UTF8_FAST_X86)
     if (wide) {
-        j = ExpandAvx512(planes_, chars, count, out);
+        j = ExpandAvx512(planes_, chars, count, count, out);
     }
 #else
     (void)wide;
@@ -421,6 +426,7 @@ ByteFastPath::ByteFastPath(const std::array<std::string, 128>& high) {
             planes_[t][k] = static_cast<unsigned char>(high[k][t]);
         }
         planes_[3][k] = static_cast<unsigned char>(high[k].size());
+        nonEmpty_ = nonEmpty_ && !high[k].empty();
     }
 #if defined(VEDOMIX_UTF8_FAST_X86)
     on_ = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi") &&
@@ -432,7 +438,9 @@ std::size_t ByteFastPath::Translate(const unsigned char* in, std::size_t n,
                                     unsigned char*& out) const {
 #if defined(VEDOMIX_UTF8_FAST_X86)
     if (on_ && g_level.load(std::memory_order_relaxed) >= Utf8FastLevel::Avx512) {
-        return ExpandAvx512(planes_, in, n, out);
+        // Where every byte gives one or more, the output still to come
+        // holds a whole store until the last two blocks.
+        return ExpandAvx512(planes_, in, n, nonEmpty_ && n > 128 ? n - 128 : 0, out);
     }
 #else
     (void)in;

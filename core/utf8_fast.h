@@ -35,7 +35,8 @@ public:
     explicit Utf8FastPath(const std::array<std::string, 128>& cyrillic);
 
     // Translates text[at..n) for as long as it keeps the shape, writing to
-    // `out` (stores run up to 16 bytes past what is written). Returns where it stopped,
+    // `out`; stores run up to 64 bytes past what is written, within the room
+    // Utf8Transliterator::MaxOutputSize gives. Returns where it stopped,
     // always at the start of a sequence; `at` itself when the path is off or the text at `at` has
     // another shape. text[at - 1], when it exists, must end a whole sequence.
     std::size_t Translate(const unsigned char* text, std::size_t n, std::size_t at,
@@ -77,6 +78,7 @@ public:
 
 private:
     bool on_ = false;
+    bool nonEmpty_ = true;  // no byte translates to nothing
     alignas(64) unsigned char planes_[4][128] = {};
 };
 
