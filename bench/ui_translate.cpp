@@ -78,6 +78,42 @@ int main(int argc, char** argv) {
     std::printf("load_10MB_ms: %.1f\n", load * 1000);
     std::printf("translate_tempfile_10MB_ms: %.1f\n", viaFiles * 1000);
     std::printf("translate_inmemory_10MB_ms: %.1f\n", inMemory * 1000);
+
+    // A UTF-8 document that holds characters code page 1251 lacks, as real
+    // ones do (an arrow at the end of about one line in twelve, a few per
+    // kilobyte): the window takes its Unicode path here.
+    QFile utf8Source(QString::fromLocal8Bit(corpus) + QStringLiteral("/russian-utf8.txt"));
+    if (utf8Source.open(QIODevice::ReadOnly)) {
+        QByteArray text = utf8Source.read(10 << 20);
+        text.truncate(text.lastIndexOf('\n') + 1);
+        QByteArray mixed;
+        mixed.reserve(text.size() + text.size() / 64);
+        int line = 0;
+        for (const QByteArray& piece : text.split('\n')) {
+            mixed += piece;
+            if (++line % 12 == 0) {
+                mixed += " \xE2\x86\x92";  // U+2192
+            }
+            mixed += '\n';
+        }
+        mixed.chop(1);
+        const QString utf8Path = dir.filePath(QStringLiteral("document-utf8.txt"));
+        QFile file(utf8Path);
+        if (file.open(QIODevice::WriteOnly) && file.write(mixed) == mixed.size()) {
+            file.close();
+            const double load8 = BestSeconds(3, reset, [&] { page.LoadFromFile(utf8Path); });
+            const auto loaded8 = [&] { page.LoadFromFile(utf8Path); };
+            page.UseTempFiles = 1;
+            const double viaFiles8 = BestSeconds(3, loaded8, [&] { page.sbTranslateClick(); });
+            page.UseTempFiles = 0;
+            const double inMemory8 = BestSeconds(3, loaded8, [&] { page.sbTranslateClick(); });
+            std::printf("translate_tempfile_vs_load_10MB_utf8: %.2f\n", viaFiles8 / load8);
+            std::printf("translate_inmemory_vs_load_10MB_utf8: %.2f\n", inMemory8 / load8);
+            std::printf("load_10MB_utf8_ms: %.1f\n", load8 * 1000);
+            std::printf("translate_tempfile_10MB_utf8_ms: %.1f\n", viaFiles8 * 1000);
+            std::printf("translate_inmemory_10MB_utf8_ms: %.1f\n", inMemory8 * 1000);
+        }
+    }
     page.reOutput->clear();
     return 0;
 }

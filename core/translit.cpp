@@ -33,6 +33,11 @@ ByteTransliterator::ByteTransliterator(const AssignmentTable& table) {
         std::memcpy(&packed, chunk.data(), 4);
         entries_[b] = packed | (static_cast<std::uint64_t>(length) << 32);
     }
+    std::array<std::string, 128> high;
+    for (unsigned k = 0; k < 128; ++k) {
+        high[k].assign(reinterpret_cast<const char*>(&entries_[128 + k]), entries_[128 + k] >> 32);
+    }
+    fast_ = ByteFastPath(high);
     pairs_.resize(256 * 256);
     for (unsigned first = 0; first < 256; ++first) {
         for (unsigned second = 0; second < 256; ++second) {
@@ -59,7 +64,7 @@ std::size_t ByteTransliterator::Translate(const unsigned char* in, std::size_t n
     const std::uint64_t* table = entries_.data();
     const std::uint64_t* pairs = pairs_.data();
     unsigned char* o = out;
-    std::size_t i = 0;
+    std::size_t i = fast_.Translate(in, n, o);
     // Four bytes at a time: two pairs joined into one 8-byte store. Loads and
     // stores are what limit this loop, so one store fewer per group pays; a
     // group whose output is longer than 7 bytes (rare in text) stores its two

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/assignment_table.h"
+#include "core/utf8_fast.h"
 
 namespace vedomix {
 
@@ -39,6 +40,7 @@ private:
     // Indexed by two input bytes as they lie in memory: low 48 bits the output
     // of both (padded with zeros), top byte its length in bits (0..48).
     std::vector<std::uint64_t> pairs_;
+    ByteFastPath fast_;  // vector code, where the processor has it
 };
 
 // The same rule on UTF-16 text: a character that code page 1251 lacks passes

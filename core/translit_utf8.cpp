@@ -51,6 +51,12 @@ Utf8Transliterator::Utf8Transliterator(const AssignmentTable& table) {
             e.length = static_cast<std::uint8_t>(length);
         }
     }
+    std::array<std::string, 128> cyrillic;
+    for (unsigned k = 0; k < 128; ++k) {
+        const Entry& e = two_[(0x10 << 6) + k];  // U+0400 + k
+        cyrillic[k].assign(reinterpret_cast<const char*>(e.bytes), e.length);
+    }
+    fast_ = Utf8FastPath(cyrillic);
 #if defined(__SSE2__)
     // The branch-free loop keeps up to seven output bytes per entry; a table
     // with longer letters takes the general loop alone.
@@ -240,8 +246,9 @@ Utf8Transliterator::Result Utf8Transliterator::Translate(const unsigned char* in
     unsigned char* o = out;
     std::size_t i = 0;
     while (i < n) {
+        i = fast_.Translate(in, n, i, o);
 #if defined(__SSE2__)
-        if (!pairs_.empty()) {
+        if (!pairs_.empty() && !fast_.On()) {
             Fast(in, n, i, o);
         }
 #endif

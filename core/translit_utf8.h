@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/assignment_table.h"
+#include "core/utf8_fast.h"
 
 namespace vedomix {
 
@@ -62,6 +63,7 @@ private:
     // for a continuation byte), top byte its length. Empty when some letter
     // needs more than seven bytes.
     std::vector<std::uint64_t> pairs_;
+    Utf8FastPath fast_;  // ASCII and the two-byte letters, vector code
 };
 
 // The length of the longest prefix of data[0..n) that ends on a whole UTF-8
