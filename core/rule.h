@@ -84,6 +84,12 @@ public:
     bool perLetter() const;
 
     std::u16string Translate(std::u16string_view text, Counts& counts) const;
+    // The last place in text, 0 < at < text.size(), where it may be cut so
+    // that text[0..at) and what follows, translated one by one, give what the
+    // whole gives; 0 when there is none. text[at] is looked at (a mark that
+    // composes with the letter before it), so pass one character more than
+    // the piece may hold.
+    std::size_t LastCut(std::u16string_view text) const;
     // Appends the translation of code-page-1251 bytes to `out`; perLetter() only.
     void AppendCp1251(std::string_view bytes, std::string& out, Counts& counts) const;
 
