@@ -1,6 +1,8 @@
 // vedomix-translit: the batch filter. Reads text in UTF-8, code page 1251 or
 // 866 from files or standard input and writes its transliteration in UTF-8
-// or code page 1251, by the same tables, systems and rules as the window;
+// or code page 1251, by the same tables, systems and rules as the window.
+// Which engine translates and what is counted is core's Translation
+// (core/rule.h); this file keeps the options, the files and the pipes, and
 // the slices, threads and streams are in block_translator.h.
 #include <fcntl.h>
 #include <langinfo.h>
