@@ -22,6 +22,7 @@
 #include "core/errors.h"
 #include "core/system.h"
 #include "platform/tempdir.h"
+#include "tests/core/support/table_helpers.h"
 #include "tests/ui/support/fixture.h"
 #include "ui/command.h"
 #include "ui/command_map.h"
