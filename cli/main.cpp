@@ -1,6 +1,8 @@
 // vedomix-translit: the batch filter. Reads text in UTF-8, code page 1251 or
 // 866 from files or standard input and writes its transliteration in UTF-8
-// or code page 1251, by the same tables, systems and rules as the window;
+// or code page 1251, by the same tables, systems and rules as the window.
+// Which engine translates and what is counted is core's Translation
+// (core/rule.h); this file keeps the options, the files and the pipes, and
 // the slices, threads and streams are in block_translator.h.
 #include <fcntl.h>
 #include <langinfo.h>
@@ -25,6 +27,7 @@
 
 #include "cli/block_translator.h"
 #include "cli/informal_run.h"
+#include "cli/options.h"
 #include "core/assignment_table.h"
 #include "core/errors.h"
 #include "core/fileio.h"
@@ -78,43 +81,23 @@ void PrintHelp() {
         "Every Russian letter (А..Я, а..я, Ё, ё) becomes its table entry; every\n"
         "other byte, line ends included, passes unchanged.\n"
         "\n"
-        "Options:\n"
-        "  -t, --table=TABLE  the correspondence table: \"Default Assignment\" (the\n"
-        "                     default), \"Pycckue bykBbI\", the path of a table file\n"
-        "                     (*.vtb), the name of a transliteration system (see\n"
-        "                     --list), or the NAME of NAME.vtb in the table folders\n"
-        "                     below. A name without \"/\" is a system or such a\n"
-        "                     table first, and a file of the current folder only\n"
-        "                     after them and when it is your own (./NAME reads\n"
-        "                     another user's). As in the window, a table file\n"
-        "                     starts from empty entries: letters the file does\n"
-        "                     not reach are removed from the text.\n"
-        "      --list         list every system and table with what it is, and which\n"
-        "                     systems reverse exactly, then exit\n"
-        "      --caps         whole-word capitals for a table too: inside a word in\n"
-        "                     capitals a letter whose text has several letters is\n"
-        "                     written in capitals (\"ЩУКА\" gives \"SCHUKA\"); the\n"
-        "                     systems always do this\n"
-        "      --reverse      Latin back to Cyrillic: with -t SYSTEM, by that system\n"
-        "                     where it allows it; without -t, informal Latin as\n"
-        "                     people type it (\"privet, 4to delaesh'?\" gives \"привет,\n"
-        "                     что делаешь?\"), read word by word in any spelling;\n"
-        "                     English words, brands, addresses, @handles, #tags,\n"
-        "                     paths and numbers stay as they are\n"
-        "  -o, --output=OUT   write to OUT instead of standard output. OUT is written\n"
-        "                     as a new file and renamed over at the end, so on any\n"
-        "                     error an existing OUT stays as it was. A device or a\n"
-        "                     FIFO is written in place, and OUT that is standard\n"
-        "                     output itself (/dev/stdout) is written there.\n"
-        "      --encoding=ENC read and write ENC: utf-8 or cp1251\n"
-        "      --from=ENC     read ENC: utf-8, cp1251, or cp866 (DOS; read through the\n"
-        "                     letters of code page 1251, as the window's DOS import)\n"
-        "      --to=ENC       write ENC: utf-8 or cp1251; UTF-8 keeps the characters\n"
-        "                     that code page 1251 lacks\n"
-        "      --from-utf8    the same as --from=utf-8\n"
-        "      --to-utf8      the same as --to=utf-8\n"
-        "  -h, --help         show this help and exit\n"
-        "  -V, --version      show the version and exit\n"
+        "Options:\n",
+        kProgram);
+    for (const filter::OptionHelp& option : filter::kOptions) {
+        std::string names = option.shortName != '\0' ? std::string{'-', option.shortName} + ", "
+                                                     : std::string("    ");
+        names += std::string("--") + option.longName;
+        if (option.value != nullptr) {
+            names += std::string("=") + option.value;
+        }
+        std::string text = option.text;
+        for (std::size_t at = text.find('\n'); at != std::string::npos;
+             at = text.find('\n', at + 1)) {
+            text.insert(at + 1, 21, ' ');
+        }
+        std::printf("  %-18s %s\n", names.c_str(), text.c_str());
+    }
+    std::printf(
         "\n"
         "Written as code page 1251, characters that it lacks become \"?\", and a\n"
         "warning says how many. Invalid UTF-8 in the input is read as U+FFFD, with\n"
@@ -129,7 +112,7 @@ void PrintHelp() {
         "invalid UTF-8 was read or Cyrillic letters were left untranslated,\n"
         "2 on an error (a bad option, an input file or table file that cannot be\n"
         "read, output that cannot be written).\n",
-        kProgram, folders.c_str());
+        folders.c_str());
 }
 
 void PrintVersion() {

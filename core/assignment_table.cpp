@@ -58,25 +58,13 @@ const AssignmentTable* BuiltInTable(std::string_view name) {
     return nullptr;
 }
 
-// --- Letters a table has no entry for, and where a text may be cut ---------------
+// --- Letters a table has no entry for --------------------------------------------
 
 namespace {
 
 using letters::KindOf;
 
-bool IsAsciiLetter(unsigned c) { return ((c | 0x20) - 'a') < 26; }
 bool IsCyrillic(char32_t c) { return c >= 0x400 && c <= 0x52F; }
-
-template <class Unit>
-std::size_t SafeCutOf(const Unit* text, std::size_t n) {
-    for (std::size_t i = n; i > 0; --i) {
-        const auto c = static_cast<unsigned>(text[i - 1]);
-        if (c < 0x80 && !IsAsciiLetter(c) && !(c >= '0' && c <= '9') && c != '\'' && c != '-') {
-            return i;
-        }
-    }
-    return 0;
-}
 
 bool UncoveredCyrillic(char32_t c) {
     if (!IsCyrillic(c) || !letters::IsLetter(KindOf(c))) {
@@ -87,9 +75,6 @@ bool UncoveredCyrillic(char32_t c) {
 }
 
 }  // namespace
-
-std::size_t SafeCut(const unsigned char* text, std::size_t n) { return SafeCutOf(text, n); }
-std::size_t SafeCut(const char16_t* text, std::size_t n) { return SafeCutOf(text, n); }
 
 std::size_t CountUncovered(std::u16string_view text) {
     std::size_t count = 0;

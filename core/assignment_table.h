@@ -76,15 +76,6 @@ constexpr void CopyTable(AssignmentTable& target, const AssignmentTable& source)
     }
 }
 
-constexpr bool SameEffectiveTexts(const AssignmentTable& a, const AssignmentTable& b) {
-    for (int i = 0; i < kEntryCount; ++i) {
-        if (ReplacementText(a[i]) != ReplacementText(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // "Default Assignment": a phonetic transliteration.
 extern const AssignmentTable DefaultTable;
 // "Pycckue bykBbI": each letter drawn with look-alike Latin letters and signs.
@@ -92,13 +83,6 @@ extern const AssignmentTable LookalikeTable;
 
 // The built-in table of that exact name, or nullptr.
 const AssignmentTable* BuiltInTable(std::string_view name);
-
-// A place where a text may be cut for translating it in pieces: just after
-// the last ASCII character that is neither a letter, a digit, an apostrophe
-// nor a hyphen, so no word and no context is split. Works on UTF-8 and on
-// UTF-16 alike; returns 0 when there is none.
-std::size_t SafeCut(const unsigned char* text, std::size_t n);
-std::size_t SafeCut(const char16_t* text, std::size_t n);
 
 // Cyrillic letters of a text that a correspondence table has no entry for.
 std::size_t CountUncovered(std::u16string_view text);

@@ -1,5 +1,9 @@
-// Failures are reported by exceptions; the window's command wrapper shows them
-// and the batch filter words its own message from what they carry.
+// The program's own exceptions: FileError, for a file that cannot be read or
+// written where the caller cannot go on, and SilentAbort, which ends a command
+// without a message. The window's command wrapper shows a FileError and the
+// batch filter words its own message from what it carries. The writers that
+// a caller checks step by step (AtomicFileWriter, WriteAll,
+// WriteFileAtomically) return the error instead of throwing it.
 #pragma once
 
 #include <stdexcept>

@@ -1,6 +1,7 @@
 #include "core/rule.h"
 
 #include "core/codepage.h"
+#include "core/compose.h"
 #include "core/textfile.h"
 #include "core/translit.h"
 #include "core/translit_cut.h"
@@ -51,7 +52,9 @@ PieceBytes PieceBytesOf(Encoding encoding) {
 
 Translation::Translation(const TranslitRule& rule) : engines_(std::make_unique<Engines>()) {
     MakeWords(rule, engines_->words);
-    if (!engines_->words) {
+    if (engines_->words) {
+        engines_->cuts.emplace(PieceBytes::Utf8, false);
+    } else {
         engines_->letters.emplace(rule.table);
         engines_->bytes.emplace(rule.table);
     }
@@ -143,6 +146,30 @@ std::u16string Translation::Translate(std::u16string_view text, Counts& counts) 
     }
     counts.leftOver += CountUncovered(text);
     return engines_->letters->Translate(text);
+}
+
+std::size_t Translation::LastCut(std::u16string_view text) const {
+    const Engines& e = *engines_;
+    for (std::size_t at = text.size() == 0 ? 0 : text.size() - 1; at > 0; --at) {
+        const char16_t before = text[at - 1];
+        if (IsHighSurrogate(before) && IsLowSurrogate(text[at])) {
+            continue;  // never inside a pair
+        }
+        if (e.words) {
+            // A system's rules read the word and its neighbours.
+            char32_t c = before;
+            if (IsLowSurrogate(before) && at >= 2) {
+                DecodeUtf16(&text[at - 2], 2, c);
+            }
+            if (e.cuts->Safe(c)) {
+                return at;
+            }
+        } else if (ComposeCyrillic(before, text[at]) == 0) {
+            // The table goes letter by letter; a letter keeps its mark.
+            return at;
+        }
+    }
+    return 0;
 }
 
 void Translation::AppendCp1251(std::string_view bytes, std::string& out, Counts& counts) const {

@@ -1,6 +1,7 @@
 // The rule a translation follows: a correspondence table, a system, or an own
-// table made from a system's letters; and Translation, which picks the engine
-// for a rule once, for the window, its preview and the tray.
+// table made from a system's letters; and Translation, the one place that
+// picks the engine for a rule and its input and output, for the window, its
+// preview, the tray and the batch filter alike.
 #pragma once
 
 #include <array>
@@ -25,8 +26,8 @@ struct TranslitRule {
     bool wholeWordCapitals = false;  // for tables; systems always have it
 };
 
-// Translates a text; Cyrillic letters the rule has no text for pass and are
-// counted into *leftOver.
+// Translates a whole text through Translation; Cyrillic letters the rule has
+// no text for pass and are counted into *leftOver.
 std::u16string TranslateText(const TranslitRule& rule, std::u16string_view text,
                              std::size_t* leftOver = nullptr);
 
@@ -70,7 +71,7 @@ struct ByteSides {
 // counts.
 class Translation {
 public:
-    // For text (the window): whole, or in pieces when perLetter().
+    // For text (the window): whole, or in pieces cut where LastCut says.
     explicit Translation(const TranslitRule& rule);
     // For bytes (the filter): only the engines these sides need are built.
     Translation(const TranslitRule& rule, ByteSides sides);
@@ -78,12 +79,18 @@ public:
     Translation(Translation&&) noexcept;
     Translation& operator=(Translation&&) noexcept;
 
-    // Whether the rule goes letter by letter: then a text may be translated
-    // in pieces cut anywhere, and a piece in code page 1251 by AppendCp1251.
-    // Otherwise the rules read whole words, and the text goes whole.
+    // Whether the rule goes letter by letter: then a piece of text in code
+    // page 1251 may go through AppendCp1251. Otherwise the rules read whole
+    // words and their neighbours (see LastCut for where a text may be cut).
     bool perLetter() const;
 
     std::u16string Translate(std::u16string_view text, Counts& counts) const;
+    // The last place in text, 0 < at < text.size(), where it may be cut so
+    // that text[0..at) and what follows, translated one by one, give what the
+    // whole gives; 0 when there is none. text[at] is looked at (a mark that
+    // composes with the letter before it), so pass one character more than
+    // the piece may hold.
+    std::size_t LastCut(std::u16string_view text) const;
     // Appends the translation of code-page-1251 bytes to `out`; perLetter() only.
     void AppendCp1251(std::string_view bytes, std::string& out, Counts& counts) const;
 

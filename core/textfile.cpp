@@ -430,12 +430,7 @@ std::size_t DecodeTempFile(std::string_view bytes, Encoding encoding, char16_t* 
 }
 
 std::size_t DecodeDosText(std::string_view bytes, char16_t* out) {
-    const std::string text = TextModeRead(bytes);
-    char16_t* o = out;
-    for (char c : text) {
-        *o++ = Cp1251ToUnicode(Cp866ToCp1251(static_cast<unsigned char>(c)));
-    }
-    return static_cast<std::size_t>(o - out);
+    return DecodeText(TextModeRead(bytes), {Encoding::Cp866, LineEnd::Lf}, LineBreaks::Exact, out);
 }
 
 char16_t LowerCp1251(char16_t ch) {

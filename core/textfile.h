@@ -4,8 +4,10 @@
 //
 // A file's format is an encoding and a line-end style. Decoding turns the
 // style's line end into "\n" (or, for documents, every kind of line end) and
-// encoding turns "\n" into it; a new encoding or style is one more enumerator
-// and one more case in each of textfile.cpp's switches.
+// encoding turns "\n" into it. A new encoding is one more enumerator, one
+// more case in each of textfile.cpp's switches and in PieceBytesOf
+// (rule.cpp, where a piece of its bytes may end); a user reaches it once the
+// filter's ParseEncoding names it and the window offers it as a file type.
 #pragma once
 
 #include <cstddef>

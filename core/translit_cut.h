@@ -29,10 +29,10 @@ public:
                       std::size_t size) const;
     // Whether a piece may end just after text[at - 1].
     bool After(const unsigned char* text, std::size_t at, std::size_t size) const;
-
-private:
+    // Whether a piece may end just after the character c.
     bool Safe(char32_t c) const;
 
+private:
     bool utf8_;
     bool reverse_;
     std::array<bool, 256> safeByte_{};  // by the byte, for the single-byte code pages and ASCII

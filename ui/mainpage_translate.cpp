@@ -37,23 +37,39 @@ QString DecodeTempFileText(const std::string& bytes, bool utf8) {
 
 // Calls f(piece) for consecutive pieces of about a million characters that
 // together make the document's text, in order, with "\n" for each piece
-// break: the text without a copy of all of it. A piece never ends inside a
-// surrogate pair. A piece separator (U+2028) is a character of its piece, as
-// in EditorText().
+// break: the text without a copy of all of it. A piece ends only where the
+// rule says it may (never inside a surrogate pair, never between a letter and
+// a mark that composes with it, and under a system only between words), so
+// the pieces translated one by one give what the whole text gives. A piece
+// separator (U+2028) is a character of its piece, as in EditorText().
 template <class F>
-void ForEachPiece(const QTextDocument* doc, F f) {
+void ForEachPiece(const QTextDocument* doc, const Translation& rule, F f) {
     constexpr int kPiece = 1 << 20;
     const int end = doc->characterCount() - 1;  // the last piece has no break
     QTextCursor cursor(const_cast<QTextDocument*>(doc));
-    for (int start = 0; start < end;) {
-        int stop = std::min(end, start + kPiece);
-        if (stop < end && QChar::isHighSurrogate(doc->characterAt(stop - 1).unicode())) {
-            ++stop;
-        }
-        cursor.setPosition(start);
-        cursor.setPosition(stop, QTextCursor::KeepAnchor);
+    const auto text = [&](int from, int to) {
+        cursor.setPosition(from);
+        cursor.setPosition(to, QTextCursor::KeepAnchor);
         QString piece = cursor.selectedText();
         piece.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+        return piece;
+    };
+    for (int start = 0; start < end;) {
+        int stop = std::min(end, start + kPiece);
+        QString piece;
+        while (true) {
+            // One character more, to see what follows the cut.
+            piece = text(start, std::min(end, stop + 1));
+            if (stop == end) {
+                break;
+            }
+            if (const std::size_t cut = rule.LastCut(View(piece)); cut != 0) {
+                stop = start + static_cast<int>(cut);
+                break;
+            }
+            stop = std::min(end, stop + kPiece);  // one long word: a longer piece
+        }
+        piece.truncate(stop - start);
         f(View(piece));
         start = stop;
     }
@@ -150,10 +166,15 @@ Counts TfmMainPage::TranslateInMemory(const Translation& rule) {
     QTextDocument* doc = reOutput->document();
     Counts counts;
     if (!rule.perLetter()) {
-        // A system reads whole words: it gets the whole text at once.
-        const QString source = EditorText();
-        const std::u16string result = rule.Translate(View(source), counts);
-        if (result != View(source)) {
+        // A system reads whole words: its pieces end between words.
+        std::u16string result;
+        bool changed = false;
+        ForEachPiece(doc, rule, [&](std::u16string_view piece) {
+            const std::size_t at = result.size();
+            result += rule.Translate(piece, counts);
+            changed = changed || std::u16string_view(result).substr(at) != piece;
+        });
+        if (changed) {
             ReplaceText(this, [&] { return QString::fromStdU16String(result); });
         }
         MoveCaretToStart(reOutput);
@@ -170,7 +191,7 @@ Counts TfmMainPage::TranslateInMemory(const Translation& rule) {
     bool changed = false;
     translation.reserve(
         ByteTransliterator::MaxOutputSize(static_cast<std::size_t>(doc->characterCount())));
-    ForEachPiece(doc, [&](std::u16string_view piece) {
+    ForEachPiece(doc, rule, [&](std::u16string_view piece) {
         if (format.encoding == Encoding::Cp1251 && EncodeTextExactly(piece, format, pieceBytes)) {
             const std::size_t at = translation.size();
             rule.AppendCp1251(pieceBytes, translation, counts);
@@ -183,7 +204,7 @@ Counts TfmMainPage::TranslateInMemory(const Translation& rule) {
         translation.clear();
         counts = Counts{};
         changed = false;
-        ForEachPiece(doc, [&](std::u16string_view piece) {
+        ForEachPiece(doc, rule, [&](std::u16string_view piece) {
             const std::u16string translated = rule.Translate(piece, counts);
             changed = changed || translated != piece;
             EncodeText(translated, format, pieceBytes);
@@ -272,7 +293,7 @@ bool TfmMainPage::TranslatePiecesToTempFile(const Translation& rule, std::string
     AtomicFileWriter source;
     check(source.Open(sourcePath));
     translation.reserve(ByteTransliterator::MaxOutputSize(characters * 2));
-    ForEachPiece(doc, [&](std::u16string_view piece) {
+    ForEachPiece(doc, rule, [&](std::u16string_view piece) {
         if (utf8 || !EncodeTextExactly(piece, TempFileFormat(Encoding::Cp1251), pieceBytes)) {
             utf8 = true;
             return;
@@ -285,7 +306,7 @@ bool TfmMainPage::TranslatePiecesToTempFile(const Translation& rule, std::string
         translation.clear();
         counts = Counts{};
         check(source.Open(sourcePath));
-        ForEachPiece(doc, [&](std::u16string_view piece) {
+        ForEachPiece(doc, rule, [&](std::u16string_view piece) {
             EncodeText(piece, TempFileFormat(Encoding::Utf8), pieceBytes);
             check(source.Write(pieceBytes.data(), pieceBytes.size()));
             EncodeText(rule.Translate(piece, counts), TempFileFormat(Encoding::Utf8), pieceBytes);

@@ -12,6 +12,7 @@
 #include "core/codepage.h"
 #include "core/system.h"
 #include "core/textfile.h"
+#include "tests/core/support/table_helpers.h"
 
 using namespace vedomix;
 

@@ -6,6 +6,7 @@
 
 #include "core/assignment_table.h"
 #include "core/tablefile.h"
+#include "tests/core/support/table_helpers.h"
 
 using namespace vedomix;
 using namespace std::literals;

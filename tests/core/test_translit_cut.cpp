@@ -2,7 +2,9 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
+#include "core/rule.h"
 #include "core/system.h"
 #include "core/textfile.h"
 #include "core/translit_cut.h"
@@ -71,4 +73,39 @@ TEST(PieceCuts, LastAndFirstFindTheNearestPlace) {
     const PieceCuts single(PieceBytes::Cp1251, false);
     EXPECT_EQ(single.Last(reinterpret_cast<const unsigned char*>(cp1251.data()), cp1251.size()),
               5u);
+}
+
+// The window's cuts: wherever Translation::LastCut lets a text be cut, its two
+// parts translated apart give what the whole gives, counts included, for a
+// table (letters and their combining marks, surrogate pairs) and for every
+// system (words and their context).
+TEST(TranslationCuts, PartsAgreeWithTheWhole) {
+    const std::u16string text =
+        u"ЩУКА Щука, ЕЛЬ\u00A0ёж е\u0308ж И\u0306 \U0001F600Ия Ростов-Егорьевск Ђ ЦИРК.\nцирк";
+    std::vector<TranslitRule> rules(1);
+    for (const SystemData& system : Systems()) {
+        rules.emplace_back().system = &system;
+    }
+    for (const TranslitRule& rule : rules) {
+        SCOPED_TRACE(rule.system != nullptr ? std::string(rule.system->name) : "table");
+        const Translation translation(rule);
+        Counts whole;
+        const std::u16string expected = translation.Translate(text, whole);
+        std::size_t cuts = 0;
+        for (std::size_t n = 1; n <= text.size(); ++n) {
+            const std::size_t cut = translation.LastCut(std::u16string_view(text).substr(0, n));
+            ASSERT_LT(cut, n);
+            if (cut == 0) {
+                continue;
+            }
+            ++cuts;
+            Counts parts;
+            const std::u16string got =
+                translation.Translate(std::u16string_view(text).substr(0, cut), parts) +
+                translation.Translate(std::u16string_view(text).substr(cut), parts);
+            ASSERT_EQ(got, expected) << "cut at " << cut;
+            ASSERT_EQ(parts, whole) << "cut at " << cut;
+        }
+        EXPECT_GT(cuts, text.size() / 2);
+    }
 }

@@ -11,6 +11,7 @@
 
 #include "core/system.h"
 #include "core/textfile.h"
+#include "tests/core/support/table_helpers.h"
 
 namespace {
 

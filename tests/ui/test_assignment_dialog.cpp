@@ -25,6 +25,7 @@
 #include "core/codepage.h"
 #include "core/system.h"
 #include "core/textfile.h"
+#include "tests/core/support/table_helpers.h"
 #include "tests/ui/support/fixture.h"
 #include "ui/assignment.h"
 #include "ui/cellview.h"

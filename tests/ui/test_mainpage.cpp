@@ -20,7 +20,9 @@
 
 #include "core/codepage.h"
 #include "core/errors.h"
+#include "core/system.h"
 #include "platform/tempdir.h"
+#include "tests/core/support/table_helpers.h"
 #include "tests/ui/support/fixture.h"
 #include "ui/command.h"
 #include "ui/command_map.h"
@@ -60,6 +62,8 @@ private slots:
     void tempFilesAreCp1251WithCrLfInAPrivateFolder();
     void charactersOutsideCp1251SurviveBothMethods();
     void bigTextTranslatesWholeByBothMethods();
+    void piecesEndBetweenWordsAndKeepMarks_data();
+    void piecesEndBetweenWordsAndKeepMarks();
     void undoTranslationCycle();
     void inMemoryAfterTempFileKeepsUndoArmed();
     void undoWithVanishedFileReportsAndKeepsState();
@@ -318,6 +322,62 @@ void TestMainPage::bigTextTranslatesWholeByBothMethods() {
             }
         }
     }
+}
+
+// A document longer than one piece, with an all-capital word or a letter and
+// its combining mark where a piece of a million characters would end: the
+// pieces end elsewhere, so the translation is that of the whole text.
+void TestMainPage::piecesEndBetweenWordsAndKeepMarks_data() {
+    QTest::addColumn<QString>("straddle");
+    QTest::addColumn<QString>("system");
+    QTest::addColumn<int>("method");
+    const struct {
+        const char* name;
+        QString straddle;
+    } texts[] = {
+        {"capital word", QStringLiteral("ЩУКА")},
+        {"letter and breve", QStringLiteral("И\u0306")},
+        {"letter and diaeresis", QStringLiteral("е\u0308")},
+    };
+    for (const auto& text : texts) {
+        for (const char* system : {"bgn-pcgn", ""}) {
+            for (int method : {0, 1}) {
+                QTest::addRow("%s, %s, method %d", text.name, *system ? system : "table", method)
+                    << text.straddle << QString::fromLatin1(system) << method;
+            }
+        }
+    }
+}
+
+void TestMainPage::piecesEndBetweenWordsAndKeepMarks() {
+    QFETCH(QString, straddle);
+    QFETCH(QString, system);
+    QFETCH(int, method);
+    const QString line = QStringLiteral("Ель и ёж, ЩУКА\n");
+    QString source;
+    // The straddling text's first character ends the first million.
+    while (source.size() < (1 << 20) - 1 - line.size()) {
+        source += line;
+    }
+    while (source.size() < (1 << 20) - 2) {
+        source += QLatin1Char('a');
+    }
+    source += QLatin1Char(' ') + straddle + QStringLiteral("ЩЕ ель й\n") + line;
+    ScopedCurrentDir cwd;
+    auto page = NewMainPage();
+    page->UseTempFiles = static_cast<std::uint8_t>(method);
+    if (!system.isEmpty()) {
+        page->AssignmentSystem = FindSystem(system.toStdString());
+        QVERIFY(page->AssignmentSystem != nullptr);
+    }
+    const QString expected = TranslateWithRule(page->CurrentRule(), source);
+    QVERIFY(expected != source);
+    page->LoadEditorText(source);
+    page->sbTranslateClick();
+    const QString result = page->EditorText();
+    QCOMPARE(result.size(), expected.size());
+    QVERIFY2(result == expected, qPrintable(result.mid((1 << 20) - 40, 80) + QStringLiteral(" / ") +
+                                            expected.mid((1 << 20) - 40, 80)));
 }
 
 void TestMainPage::undoTranslationCycle() {

@@ -16,6 +16,7 @@
 
 #include "core/codepage.h"
 #include "core/errors.h"
+#include "tests/core/support/table_helpers.h"
 #include "tests/ui/support/fixture.h"
 #include "ui/assignment.h"
 #include "ui/mainpage.h"
