@@ -1,12 +1,15 @@
 // The library's engines on core: a rule found by name as the filter finds
 // it, translated by core's Translation on the bytes' sides the call asks
 // for, so the library and the filter give the same bytes and counts.
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <thread>
+#include <vector>
 
 #include "core/errors.h"
 #include "core/informal.h"
@@ -85,6 +88,68 @@ void Add(const Counts& counts, Tally& tally) {
     tally.substituted += counts.substituted;
 }
 
+// Inputs from this size on are cut into slices translated side by side, as
+// the filter does with a file; below it, threads cost more than they save.
+constexpr std::size_t kParallelFrom = 2 << 20;
+constexpr std::size_t kMaxThreads = 8;
+
+// The slice rule over in[0..n) into `out`: in one piece straight into the
+// output's room, or, for a large input, in slices on several threads, each
+// reading the whole input around its slice.
+void Sliced(const SliceRule& rule, const unsigned char* in, std::size_t n, Output& out,
+            Counts& counts) {
+    std::size_t threads = 1;
+    if (n >= kParallelFrom) {
+        // Asked once: glibc reads the count of processors from a file.
+        static const std::size_t processors =
+            std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMaxThreads);
+        threads = std::min(processors, n / (kParallelFrom / 2));
+    }
+    if (threads <= 1) {
+        std::size_t invalid = 0;
+        std::size_t left = 0;
+        unsigned char* room = out.Reserve(rule.MaxOutputSize(n));
+        out.SetSize(rule.TranslatePiece(in, 0, n, n, true, room, invalid, left));
+        counts.malformed += invalid;
+        counts.leftOver += left;
+        return;
+    }
+    struct Slice {
+        Output out;
+        std::size_t invalid = 0;
+        std::size_t left = 0;
+    };
+    std::vector<Slice> slices(threads);
+    const auto work = [&](std::size_t k) {
+        const std::size_t start = n / threads * k;
+        const std::size_t end = k + 1 == threads ? n : n / threads * (k + 1);
+        Slice& s = slices[k];
+        unsigned char* room = s.out.Reserve(rule.MaxOutputSize(end - start));
+        s.out.SetSize(rule.TranslatePiece(in, start, end, n, true, room, s.invalid, s.left));
+    };
+    {
+        std::vector<std::jthread> running;
+        for (std::size_t k = 1; k < threads; ++k) {
+            running.emplace_back(work, k);
+        }
+        work(0);
+    }
+    std::size_t total = 0;
+    for (const Slice& s : slices) {
+        total += s.out.size();
+    }
+    unsigned char* room = out.Reserve(total);
+    for (const Slice& s : slices) {
+        if (s.out.size() > 0) {
+            std::memcpy(room, s.out.data(), s.out.size());
+        }
+        room += s.out.size();
+        counts.malformed += s.invalid;
+        counts.leftOver += s.left;
+    }
+    out.SetSize(total);
+}
+
 // A table or a system. Each pair of sides gets its Translation on its first
 // use (the engines cost half a megabyte each); once made it is only read,
 // by any number of threads.
@@ -114,15 +179,8 @@ public:
         AcrossUtf16(in, from, to, out, tally, [&](std::string_view bytes, Output& into) {
             const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
             Counts counts;
-            // The whole buffer as one slice, straight into the output's room.
             if (const SliceRule* slices = sides.reverse ? nullptr : translation.Slices(true)) {
-                std::size_t invalid = 0;
-                std::size_t left = 0;
-                unsigned char* room = into.Reserve(slices->MaxOutputSize(bytes.size()));
-                into.SetSize(slices->TranslatePiece(data, 0, bytes.size(), bytes.size(), true, room,
-                                                    invalid, left));
-                counts.malformed += invalid;
-                counts.leftOver += left;
+                Sliced(*slices, data, bytes.size(), into, counts);
             } else {
                 std::string translated;
                 translation.TranslateBytes(data, bytes.size(), translated, counts);
