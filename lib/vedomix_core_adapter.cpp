@@ -159,7 +159,7 @@ public:
 
     ReverseKind reverse() const override { return KindOf(reverse_); }
 
-    // Every rule runs fastest on UTF-8 both ways.
+    // Every rule runs fastest on UTF-8 both ways, in slices side by side.
     Charset preferred() const override { return Charset::Utf8; }
 
     void Translate(std::string_view in, Charset from, Charset to, Direction direction, Output& out,
@@ -167,10 +167,9 @@ public:
         const ByteSides sides{BytesOf(from), BytesOf(to), direction == Direction::Back};
         if (from == Charset::Utf16 && to == Charset::Utf16 && !sides.reverse) {
             // Text to text, so that what UTF-8 cannot hold (a lone surrogate) passes as it is.
-            std::call_once(textOnce_, [this] { text_.emplace(rule_); });
             std::u16string copy;
             Counts counts;
-            const std::u16string translated = text_->Translate(Utf16View(in, copy), counts);
+            const std::u16string translated = Text().Translate(Utf16View(in, copy), counts);
             out.Assign(translated.data(), translated.size() * sizeof(char16_t));
             Add(counts, tally);
             return;
@@ -191,6 +190,11 @@ public:
     }
 
 private:
+    const Translation& Text() const {
+        std::call_once(textOnce_, [this] { text_.emplace(rule_); });
+        return *text_;
+    }
+
     const Translation& For(const ByteSides& sides) const {
         const auto from = static_cast<std::size_t>(sides.from);
         const auto to = static_cast<std::size_t>(sides.to);
