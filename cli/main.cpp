@@ -33,6 +33,7 @@
 #include "core/fileio.h"
 #include "core/paths.h"
 #include "core/rule.h"
+#include "core/rule_names.h"
 #include "core/system.h"
 #include "core/tablefile.h"
 #include "core/textfile.h"
@@ -251,82 +252,47 @@ bool ParseArguments(int argc, char** argv, Options& options) {
     return true;
 }
 
-// The table, or the system, that -t names. A name without a "/" is a
-// system or a table of the table folders first, and a file in the current
-// folder only after them and only when it is the user's own: in a shared
-// folder such as /tmp, anyone may have left a file of that name. "./NAME"
-// reads the file whoever owns it.
+// The table, or the system, that -t names (how a name is looked up is in
+// core/rule_names.h).
 const SystemData* LoadTable(const std::string& requested, AssignmentTable& table) {
-    if (const AssignmentTable* builtIn = BuiltInTable(requested)) {
-        CopyTable(table, *builtIn);
-        return nullptr;
-    }
-    std::string name = requested;
-    if (name.find('/') == std::string::npos) {
-        if (const SystemData* system = FindSystem(name)) {
-            return system;
-        }
-        if (std::optional<std::string> found = FindTableFile(name)) {
-            name = std::move(*found);
-        } else if (struct stat st{}; ::stat(name.c_str(), &st) == 0 && st.st_uid != ::getuid()) {
-            throw Failure{"cannot read table file " + Quoted(name) +
-                          ": it belongs to another user; give it as " + Quoted("./" + name) +
-                          " to read it"};
-        }
-    }
-    table = AssignmentTable{};  // the window's table starts empty, so this one does too
+    TranslitRule rule;
     try {
-        ReadTableFile(name, table);
+        LoadRule(requested, rule);
+    } catch (const ForeignTableFile& e) {
+        throw Failure{"cannot read table file " + Quoted(e.path()) +
+                      ": it belongs to another user; give it as " + Quoted("./" + e.path()) +
+                      " to read it"};
     } catch (const FileError& e) {
         if (!e.detail().empty()) {
             throw Failure{"cannot read table file " + Quoted(e.path()) + ": " + e.detail()};
         }
         throw Failure{SystemError("cannot read table file", e.path(), e.error())};
     }
-    return nullptr;
-}
-
-// The first comment line of a table file, without its ";". Only the start
-// of the file is read (bash completion runs --list on every Tab), and a file
-// that cannot be a table file has no title.
-std::string TableFileTitle(const std::string& path) {
-    std::string title;
-    try {
-        const std::string start = ReadFileStart(path, 512, kMaxTableFileSize);
-        if (!start.empty() && start[0] == ';') {
-            title = start.substr(1, start.find_first_of("\r\n") - 1);
-        }
-    } catch (const std::exception&) {
-        return {};
-    }
-    while (!title.empty() && title[0] == ' ') {
-        title.erase(0, 1);
-    }
-    return EncodeUtf8(DecodeCp1251(title));
+    CopyTable(table, rule.table);
+    return rule.system;
 }
 
 void PrintList() {
-    const auto line = [](const std::string& name, const char* reverse, const std::string& what) {
-        std::printf("  %-20s %-7s %s\n", name.c_str(), reverse, what.c_str());
+    const auto line = [](const RuleListEntry& rule) {
+        const char* reverse = rule.reverse == ReverseKind::Exact          ? "exact"
+                              : rule.reverse == ReverseKind::LongestMatch ? "longest"
+                                                                          : "-";
+        std::printf("  %-20s %-7s %s\n", rule.name.c_str(), reverse, rule.description.c_str());
     };
+    const std::vector<RuleListEntry> rules = RuleList();
     std::printf("Tables:\n");
-    line(std::string(kDefaultAssignmentName), "-", "built in: phonetic, Ж J, Щ Sch, Я Ya");
-    line(std::string(kLookalikeAssignmentName), "-", "built in: look-alike signs, Ж >|<, Я 9I");
-    for (const std::string& name : TableFileNames()) {
-        const std::optional<std::string> path = FindTableFile(name);
-        const std::string title = path ? TableFileTitle(*path) : std::string();
-        line(name, "-", path.value_or(std::string()) + (title.empty() ? "" : ": " + title));
+    for (const RuleListEntry& rule : rules) {
+        if (rule.kind != RuleKind::System) {
+            line(rule);
+        }
     }
     std::printf(
         "\nSystems (reverse: exact = gives back exactly the text it was made from,\n"
         "longest = by the longest match, - = cannot be reversed):\n");
-    for (const SystemData& system : Systems()) {
-        const ReverseKind reverse = Transliterator(system).reverse();
-        line(std::string(system.name),
-             reverse == ReverseKind::Exact          ? "exact"
-             : reverse == ReverseKind::LongestMatch ? "longest"
-                                                    : "-",
-             std::string(system.description));
+    for (const RuleListEntry& rule : rules) {
+        if (rule.kind == RuleKind::System) {
+            line(rule);
+        }
     }
 }
 

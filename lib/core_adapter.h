@@ -80,7 +80,6 @@ private:
 };
 
 struct Tally {
-    bool wanted = true;  // false: nobody reads the counts, so the extra passes are skipped
     std::size_t leftOver = 0;
     std::size_t malformed = 0;
     std::size_t substituted = 0;
@@ -111,6 +110,10 @@ enum class OpenError { None, UnknownRule, TableFile };
 // The rule `name` names, as the filter's -t takes it; null with `error` set
 // when there is none or its table file cannot be read.
 std::unique_ptr<Engine> OpenEngine(const std::string& name, bool caps, OpenError& error);
+
+// The informal reader (reads back only); null with the reason in `error`
+// when its data cannot be read.
+std::unique_ptr<Engine> OpenInformal(std::string& error);
 
 struct RuleEntry {
     std::string name;

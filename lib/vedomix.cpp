@@ -25,6 +25,7 @@ using vedomix::capi::Engine;
 struct vedomix_rule {
     std::string name;
     std::unique_ptr<Engine> engine;
+    bool readsBackOnly = false;  // the informal reader
 };
 
 struct vedomix_rule_list {
@@ -143,8 +144,10 @@ vedomix_status Run(const vedomix_rule* rule, const char* in, std::size_t inSize,
     if (direction == Direction::Back && rule->engine->reverse() == 0) {
         return VEDOMIX_ERROR_NO_REVERSE;
     }
+    if (direction == Direction::Forward && rule->readsBackOnly) {
+        return VEDOMIX_ERROR_INVALID_ARGUMENT;
+    }
     vedomix::capi::Tally tally;
-    tally.wanted = counts != nullptr;
     rule->engine->Translate(std::string_view(in == nullptr ? "" : in, inSize), source, target,
                             direction, result, tally);
     Report(tally, counts);
@@ -346,6 +349,25 @@ vedomix_status vedomix_rule_open(const char* name, unsigned flags, vedomix_rule*
         if (!opened->engine) {
             return error == vedomix::capi::OpenError::TableFile ? VEDOMIX_ERROR_TABLE_FILE
                                                                 : VEDOMIX_ERROR_UNKNOWN_RULE;
+        }
+        *rule = opened.release();
+        return VEDOMIX_OK;
+    });
+}
+
+vedomix_status vedomix_informal_open(vedomix_rule** rule) {
+    if (rule == nullptr) {
+        return VEDOMIX_ERROR_INVALID_ARGUMENT;
+    }
+    *rule = nullptr;
+    return Guarded([&] {
+        auto opened = std::make_unique<vedomix_rule>();
+        opened->name = "informal";
+        opened->readsBackOnly = true;
+        std::string error;
+        opened->engine = vedomix::capi::OpenInformal(error);
+        if (!opened->engine) {
+            return VEDOMIX_ERROR_TABLE_FILE;
         }
         *rule = opened.release();
         return VEDOMIX_OK;

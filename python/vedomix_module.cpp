@@ -49,6 +49,29 @@ const vedomix_rule* Rule(const std::string& name, bool caps) {
     return opened.emplace(key, RulePtr(rule)).first->second.get();
 }
 
+// The informal reader, opened on first use; only touched with the GIL held.
+const vedomix_rule* Informal() {
+    static RulePtr opened;
+    if (!opened) {
+        vedomix_rule* rule = nullptr;
+        if (const vedomix_status status = vedomix_informal_open(&rule); status != VEDOMIX_OK) {
+            Raise(status, "the informal reader");
+        }
+        opened.reset(rule);
+    }
+    return opened.get();
+}
+
+// The rule of reverse(): a system by name, or the informal reader for None.
+const vedomix_rule* BackRule(const py::object& system, std::string& name) {
+    if (system.is_none()) {
+        name = "informal";
+        return Informal();
+    }
+    name = system.cast<std::string>();
+    return Rule(name, false);
+}
+
 vedomix_encoding Encoding(const std::string& name) {
     std::string lower;
     for (const char c : name) {
@@ -95,8 +118,7 @@ std::string_view Utf8Of(const py::str& text) {
     return {data, static_cast<std::size_t>(size)};
 }
 
-py::str Text(Call call, const py::str& text, const std::string& system, bool caps) {
-    const vedomix_rule* rule = Rule(system, caps);
+py::str Text(Call call, const py::str& text, const vedomix_rule* rule, const std::string& system) {
     LibraryBuffer out;
     PyObject* const object = text.ptr();
     // Russian text lives in Python as two bytes a character. Where the rule
@@ -143,9 +165,8 @@ py::dict Counts(const vedomix_counts& counts) {
     return dict;
 }
 
-py::tuple Bytes(Call call, const py::bytes& data, const std::string& system, bool caps,
-                const std::string& from, const std::string& to) {
-    const vedomix_rule* rule = Rule(system, caps);
+py::tuple Bytes(Call call, const py::bytes& data, const vedomix_rule* rule,
+                const std::string& system, const std::string& from, const std::string& to) {
     const vedomix_encoding source = Encoding(from);
     const vedomix_encoding target = Encoding(to);
     char* buffer = nullptr;
@@ -207,7 +228,7 @@ PYBIND11_MODULE(vedomix, m) {
         "Russian Cyrillic into Latin letters with the tables and systems of Vedomix "
         "Translator.\n\n"
         "translate(text, system='Default Assignment') -> str\n"
-        "reverse(text, system) -> str\n"
+        "reverse(text, system=None) -> str (None: the informal reader)\n"
         "slug(text, system=None) -> str\n"
         "systems() -> list of dict(name, description, kind, reverse)";
     m.attr("__version__") = vedomix_version();
@@ -217,19 +238,22 @@ PYBIND11_MODULE(vedomix, m) {
     m.def(
         "translate",
         [](const py::str& text, const std::string& system, bool caps) {
-            return Text(vedomix_translate_alloc, text, system, caps);
+            return Text(vedomix_translate_alloc, text, Rule(system, caps), system);
         },
         py::arg("text"), py::arg("system") = kDefaultRule, py::arg("caps") = false,
         "The text transliterated by a table or system (see systems()), or by the table file "
         "at a path. caps: whole-word capitals for a table (systems always have them).");
     m.def(
         "reverse",
-        [](const py::str& text, const std::string& system) {
-            return Text(vedomix_reverse_text_alloc, text, system, false);
+        [](const py::str& text, const py::object& system) {
+            std::string name;
+            const vedomix_rule* rule = BackRule(system, name);
+            return Text(vedomix_reverse_text_alloc, text, rule, name);
         },
-        py::arg("text"), py::arg("system"),
+        py::arg("text"), py::arg("system") = py::none(),
         "Latin back to Cyrillic with a system that has a way back (systems()[i]['reverse'] is "
-        "not 'none'); ValueError otherwise.");
+        "not 'none'); ValueError otherwise. Without a system, the informal reader reads Russian "
+        "typed in Latin letters with no fixed system, as vedomix-translit --reverse without -t.");
     m.def("slug", &Slug, py::arg("text"), py::arg("system") = py::none(),
           "A slug for URLs and file names: lower-case ASCII words joined by '-', other "
           "characters dropped; transliterated by `system`, icao-doc-9303 when None.");
@@ -239,7 +263,7 @@ PYBIND11_MODULE(vedomix, m) {
         "translate_bytes",
         [](const py::bytes& data, const std::string& system, bool caps, const std::string& from,
            const std::string& to) {
-            return Bytes(vedomix_translate_alloc, data, system, caps, from, to);
+            return Bytes(vedomix_translate_alloc, data, Rule(system, caps), system, from, to);
         },
         py::arg("data"), py::arg("system") = kDefaultRule, py::arg("caps") = false,
         py::arg("from_encoding") = "utf-8", py::arg("to_encoding") = "utf-8",
@@ -247,10 +271,12 @@ PYBIND11_MODULE(vedomix, m) {
         "with counts a dict of left_over, malformed and substituted.");
     m.def(
         "reverse_bytes",
-        [](const py::bytes& data, const std::string& system, const std::string& from,
+        [](const py::bytes& data, const py::object& system, const std::string& from,
            const std::string& to) {
-            return Bytes(vedomix_reverse_text_alloc, data, system, false, from, to);
+            std::string name;
+            const vedomix_rule* rule = BackRule(system, name);
+            return Bytes(vedomix_reverse_text_alloc, data, rule, name, from, to);
         },
-        py::arg("data"), py::arg("system"), py::arg("from_encoding") = "utf-8",
+        py::arg("data"), py::arg("system") = py::none(), py::arg("from_encoding") = "utf-8",
         py::arg("to_encoding") = "utf-8", "reverse() on bytes; returns (bytes, counts).");
 }

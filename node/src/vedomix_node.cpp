@@ -43,6 +43,21 @@ const vedomix_rule* Rule(Napi::Env env, const std::string& name, bool caps) {
     return opened.emplace(key, rule).first->second.get();
 }
 
+// The informal reader, opened on first use.
+const vedomix_rule* Informal(Napi::Env env) {
+    static std::mutex lock;
+    static std::unique_ptr<vedomix_rule, RuleCloser> opened;
+    const std::lock_guard<std::mutex> held(lock);
+    if (!opened) {
+        vedomix_rule* rule = nullptr;
+        if (const vedomix_status status = vedomix_informal_open(&rule); status != VEDOMIX_OK) {
+            Raise(env, status, "the informal reader");
+        }
+        opened.reset(rule);
+    }
+    return opened.get();
+}
+
 std::string StringArgument(const Napi::CallbackInfo& info, std::size_t i, const char* what) {
     if (info.Length() <= i || !info[i].IsString()) {
         throw Napi::TypeError::New(info.Env(), std::string(what) + " must be a string");
@@ -79,6 +94,21 @@ std::string SystemArgument(const Napi::CallbackInfo& info, std::size_t i, const 
     throw Napi::TypeError::New(info.Env(), "the system must be a name or {system: name}");
 }
 
+// The rule the argument names; with no system given, the fallback, or the
+// informal reader when there is none (the way back).
+const vedomix_rule* RuleArgument(const Napi::CallbackInfo& info, std::size_t i,
+                                 const char* fallback, bool* caps, std::string& name) {
+    const bool absent = info.Length() <= i || info[i].IsUndefined() || info[i].IsNull() ||
+                        (info[i].IsObject() && !info[i].IsString() &&
+                         info[i].As<Napi::Object>().Get("system").IsUndefined());
+    if (absent && fallback == nullptr) {
+        name = "informal";
+        return Informal(info.Env());
+    }
+    name = SystemArgument(info, i, fallback, caps);
+    return Rule(info.Env(), name, *caps);
+}
+
 vedomix_encoding EncodingOf(Napi::Env env, const Napi::Object& options, const char* key) {
     if (!options.Has(key) || options.Get(key).IsUndefined()) {
         return VEDOMIX_UTF8;
@@ -107,8 +137,8 @@ Napi::Value Text(const Napi::CallbackInfo& info, Call call, const char* fallback
         throw Napi::TypeError::New(info.Env(), "the text must be a string");
     }
     bool caps = false;
-    const std::string system = SystemArgument(info, 1, fallback, &caps);
-    const vedomix_rule* rule = Rule(info.Env(), system, caps);
+    std::string system;
+    const vedomix_rule* rule = RuleArgument(info, 1, fallback, &caps, system);
     LibraryBuffer out;
     std::size_t size = 0;
     vedomix_status status;
@@ -142,13 +172,13 @@ Napi::Value Bytes(const Napi::CallbackInfo& info, Call call, const char* fallbac
     }
     const auto data = info[0].As<Napi::Buffer<char>>();
     bool caps = false;
-    const std::string system = SystemArgument(info, 1, fallback, &caps);
+    std::string system;
+    const vedomix_rule* rule = RuleArgument(info, 1, fallback, &caps, system);
     const Napi::Object options = info.Length() > 1 && info[1].IsObject()
                                      ? info[1].As<Napi::Object>()
                                      : Napi::Object::New(env);
     const vedomix_encoding from = EncodingOf(env, options, "from");
     const vedomix_encoding to = EncodingOf(env, options, "to");
-    const vedomix_rule* rule = Rule(env, system, caps);
     LibraryBuffer out;
     std::size_t size = 0;
     vedomix_counts counts{};

@@ -67,6 +67,17 @@ test('the way back as the filter, exact where it says so', () => {
   }
 });
 
+test('the informal reader when no system is given, as the filter', () => {
+  const informal = "privet, kak dela? 4to delaesh' segodnja vecherom, Masha?\nOK, see you at 7pm\n";
+  const { out } = runFilter(Buffer.from(informal), '--reverse', '--encoding=utf-8');
+  assert.notStrictEqual(out.toString(), informal);
+  assert.strictEqual(vedomix.reverse(informal), out.toString());
+  assert.strictEqual(vedomix.reverse(informal, null), out.toString());
+  const cp = runFilter(Buffer.from(informal), '--reverse', '--from=utf-8', '--to=cp1251');
+  const got = vedomix.reverseBuffer(Buffer.from(informal), { to: 'cp1251' });
+  assert.deepStrictEqual(got.output, cp.out);
+});
+
 test('slugs', () => {
   assert.strictEqual(vedomix.slug('Щука и ёж!'), 'shchuka-i-ezh');
   assert.strictEqual(vedomix.slug('  «Война и мир», том 1 '), 'voina-i-mir-tom-1');
@@ -77,7 +88,7 @@ test('slugs', () => {
 test('errors', () => {
   assert.throws(() => vedomix.translate('x', 'no such rule'), /no table, system/);
   assert.throws(() => vedomix.translate(42), TypeError);
-  assert.throws(() => vedomix.reverse('x'), TypeError);
+  assert.throws(() => vedomix.reverse(42), TypeError);
   assert.throws(() => vedomix.translateBuffer('text'), TypeError);
   assert.throws(() => vedomix.translateBuffer(Buffer.from('x'), { from: 'koi8-r' }), /unknown encoding/);
   assert.throws(() => vedomix.translateBuffer(Buffer.from('x'), { to: 'cp866' }), /only be read/);

@@ -45,6 +45,33 @@ class AgreesWithFilter(unittest.TestCase):
                 expected, _ = run_filter(TEXT.encode(), "-t", name, "--encoding=utf-8")
                 self.assertEqual(vedomix.translate(TEXT, system=name), expected.decode())
 
+    def test_large_text_in_slices(self):
+        # Large enough to be cut into slices translated side by side: the
+        # same text and counts as one pass of the filter.
+        big = (TEXT + "Ж" * 700 + "\n") * 2500 + "end \xff"
+        data = big.encode()
+        data = data[:-2] + b"\xff"
+        for name in ("Default Assignment", "icao-doc-9303", "Pycckue bykBbI"):
+            with self.subTest(rule=name):
+                expected, warnings = run_filter(data, "-t", name, "--encoding=utf-8")
+                got, counts = vedomix.translate_bytes(data, system=name)
+                self.assertGreater(len(data), 3 << 20)
+                self.assertEqual(got, expected)
+                self.assertEqual(counts["malformed"], 1)
+                self.assertEqual(counts["left_over"] > 0, "left untranslated" in warnings)
+
+    def test_informal_reader_without_a_system(self):
+        informal = "privet, kak dela? 4to delaesh' segodnja vecherom, Masha?\nOK, see you at 7pm\n"
+        expected, _ = run_filter(informal.encode(), "--reverse", "--encoding=utf-8")
+        self.assertNotEqual(expected.decode(), informal)
+        self.assertEqual(vedomix.reverse(informal), expected.decode())
+        for source, target in (("utf-8", "cp1251"), ("cp1251", "utf-8"), ("cp866", "utf-8")):
+            with self.subTest(source=source, target=target):
+                data = informal.encode(source)
+                expected, _ = run_filter(data, "--reverse", "--from=" + source, "--to=" + target)
+                got, _ = vedomix.reverse_bytes(data, from_encoding=source, to_encoding=target)
+                self.assertEqual(got, expected)
+
     def test_caps_and_encodings(self):
         cases = [
             ("Default Assignment", True, "utf-8", "utf-8", "ЩУКА и Щука".encode()),

@@ -522,6 +522,68 @@ static void test_threads(void) {
     }
 }
 
+/* The informal reader reads back as the filter's --reverse without -t, and
+ * only back. */
+static void test_informal(void) {
+    vedomix_rule* rule = NULL;
+    CHECK(vedomix_informal_open(NULL) == VEDOMIX_ERROR_INVALID_ARGUMENT, "NULL handle");
+    CHECK(vedomix_informal_open(&rule) == VEDOMIX_OK && rule, "informal reader");
+    if (rule == NULL) {
+        return;
+    }
+    static const char text[] = "privet, kak dela? 4to delaesh' segodnja, Masha? OK, see you\n";
+    const char* options[] = {"--reverse", "--encoding=utf-8", NULL};
+    char* expected = NULL;
+    size_t expected_size = run_filter(text, strlen(text), &expected, options);
+    char* got = NULL;
+    size_t size = 0;
+    CHECK(vedomix_reverse_text_alloc(rule, text, strlen(text), VEDOMIX_UTF8, VEDOMIX_UTF8, &got,
+                                     &size, NULL) == VEDOMIX_OK &&
+              size == expected_size && memcmp(got, expected, size) == 0 &&
+              memcmp(got, text, 6) != 0,
+          "informal: '%.*s', the filter '%.*s'", (int)size, got, (int)expected_size, expected);
+    vedomix_free(got);
+    free(expected);
+    const char* cp_options[] = {"--reverse", "--from=utf-8", "--to=cp1251", NULL};
+    expected_size = run_filter(text, strlen(text), &expected, cp_options);
+    CHECK(vedomix_reverse_text_alloc(rule, text, strlen(text), VEDOMIX_UTF8, VEDOMIX_CP1251, &got,
+                                     &size, NULL) == VEDOMIX_OK &&
+              size == expected_size && memcmp(got, expected, size) == 0,
+          "informal into code page 1251");
+    vedomix_free(got);
+    free(expected);
+    char out[64];
+    CHECK(vedomix_translate(rule, "x", 1, VEDOMIX_UTF8, VEDOMIX_UTF8, out, sizeof out, &size,
+                            NULL) == VEDOMIX_ERROR_INVALID_ARGUMENT,
+          "the informal reader only reads back");
+    CHECK(vedomix_rule_reverse(rule) != VEDOMIX_REVERSE_NONE, "informal reverse kind");
+    vedomix_rule_close(rule);
+}
+
+/* A table file of another user in the current folder is read only when its
+ * name says where it is, as in the filter: a shared folder may hold anyone's. */
+static void test_foreign_table_file(void) {
+    if (geteuid() != 0) {
+        return; /* only root can give a file away */
+    }
+    char here[4096];
+    if (getcwd(here, sizeof here) == NULL || chdir(work) != 0) {
+        return;
+    }
+    FILE* f = fopen("foreign.vtb", "wb");
+    fputs("; Foreign\nAA BB\n", f);
+    fclose(f);
+    CHECK(chown("foreign.vtb", 65534, 65534) == 0, "chown");
+    vedomix_rule* rule = NULL;
+    CHECK(vedomix_rule_open("foreign.vtb", 0, &rule) == VEDOMIX_ERROR_TABLE_FILE && !rule,
+          "another user's table file by a bare name");
+    CHECK(vedomix_rule_open("./foreign.vtb", 0, &rule) == VEDOMIX_OK && rule,
+          "another user's table file as ./NAME");
+    vedomix_rule_close(rule);
+    unlink("foreign.vtb");
+    CHECK(chdir(here) == 0, "back to %s", here);
+}
+
 int main(int argc, char** argv) {
     if (argc < 3) {
         fprintf(stderr, "usage: %s VEDOMIX-TRANSLIT VERSION\n", argv[0]);
@@ -541,6 +603,8 @@ int main(int argc, char** argv) {
     test_rule_list();
     test_slugs();
     test_threads();
+    test_informal();
+    test_foreign_table_file();
     char input[4200];
     snprintf(input, sizeof input, "%s/input", work);
     unlink(input);

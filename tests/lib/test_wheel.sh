@@ -1,7 +1,8 @@
 #!/bin/bash
 # The Python module built as a wheel from a copy of the sources, installed
 # into a folder of its own and put through the module's tests there.
-# Usage: test_wheel.sh PYTHON VEDOMIX-TRANSLIT
+# Usage: test_wheel.sh PYTHON VEDOMIX-TRANSLIT (the informal reader's data from
+# $VEDOMIX_INFORMAL_DATA: the wheel does not carry it)
 set -eu
 PYTHON=${1:?python}
 export VEDOMIX_TRANSLIT=${2:?vedomix-translit}

@@ -82,15 +82,33 @@ typedef struct vedomix_rule vedomix_rule;
 
 /*
  * Opens the rule `name` names, as `vedomix-translit -t NAME` does: a built-in
- * table ("Default Assignment", "Pycckue bykBbI"), a path of a table file that
- * exists, a system (see vedomix_rules), or the NAME of NAME.vtb in the table
- * folders ($XDG_DATA_HOME/vedomix/tables, the installed tables, then
- * vedomix/tables under each of $XDG_DATA_DIRS). On success *rule is the new
- * handle; on failure it is set to NULL.
- * Errors: VEDOMIX_ERROR_UNKNOWN_RULE, VEDOMIX_ERROR_TABLE_FILE,
- * VEDOMIX_ERROR_INVALID_ARGUMENT, VEDOMIX_ERROR_NO_MEMORY.
+ * table ("Default Assignment", "Pycckue bykBbI"), a system (see
+ * vedomix_rules), the NAME of NAME.vtb in the table folders
+ * ($XDG_DATA_HOME/vedomix/tables, the installed tables, then vedomix/tables
+ * under each of $XDG_DATA_DIRS), or a table file: a name without a "/" is
+ * read from the current folder only when the file is the caller's own (a
+ * shared folder such as /tmp may hold anyone's), "./NAME" whoever owns it.
+ * On success *rule is the new handle; on failure it is set to NULL.
+ * Errors: VEDOMIX_ERROR_UNKNOWN_RULE, VEDOMIX_ERROR_TABLE_FILE (also a file
+ * of another user named without a "/"), VEDOMIX_ERROR_INVALID_ARGUMENT,
+ * VEDOMIX_ERROR_NO_MEMORY.
  */
 VEDOMIX_API vedomix_status vedomix_rule_open(const char* name, unsigned flags, vedomix_rule** rule);
+
+/*
+ * Opens the informal reader, as `vedomix-translit --reverse` without -t: it
+ * reads Russian typed in Latin letters with no fixed system back into
+ * Cyrillic, word by word. Use the handle with vedomix_reverse_text (and
+ * _alloc) only: vedomix_translate refuses it with
+ * VEDOMIX_ERROR_INVALID_ARGUMENT. Each call reads its text on its own (the
+ * reader learns the text's spelling as it reads), so a text gives the same
+ * result however it is called; the filter reads a large input in blocks of
+ * 128 KiB and may differ there. The reader's data file is
+ * $VEDOMIX_INFORMAL_DATA when set, else the installed one.
+ * Errors: VEDOMIX_ERROR_TABLE_FILE (the data file cannot be read),
+ * VEDOMIX_ERROR_INVALID_ARGUMENT, VEDOMIX_ERROR_NO_MEMORY.
+ */
+VEDOMIX_API vedomix_status vedomix_informal_open(vedomix_rule** rule);
 
 /* Frees a handle; NULL is allowed. */
 VEDOMIX_API void vedomix_rule_close(vedomix_rule* rule);
@@ -119,8 +137,7 @@ VEDOMIX_API vedomix_encoding vedomix_rule_preferred_encoding(const vedomix_rule*
  * written (no NUL is added). When the translation does not fit, the status is
  * VEDOMIX_ERROR_BUFFER_TOO_SMALL, *out_size is the exact size it needs and
  * nothing is written; out may be NULL when out_capacity is 0, to ask for the
- * size. `counts` may be NULL, which spares the passes that only count. The
- * input and the output must not overlap.
+ * size. `counts` may be NULL. The input and the output must not overlap.
  * Errors: VEDOMIX_ERROR_ENCODING (an unknown one, or VEDOMIX_CP866 as `to`),
  * VEDOMIX_ERROR_BUFFER_TOO_SMALL, VEDOMIX_ERROR_INVALID_ARGUMENT (also for
  * UTF-16 input of an odd size).
@@ -143,7 +160,8 @@ VEDOMIX_API vedomix_status vedomix_translate_alloc(const vedomix_rule* rule, con
 /*
  * Latin back to Cyrillic with a system that has a way back; otherwise
  * VEDOMIX_ERROR_NO_REVERSE. Buffers, sizes and counts as vedomix_translate
- * (left_over stays 0).
+ * (left_over: the Latin letters the system has no reading for, as the filter
+ * counts them).
  */
 VEDOMIX_API vedomix_status vedomix_reverse_text(const vedomix_rule* rule, const char* in,
                                                 size_t in_size, vedomix_encoding from,
