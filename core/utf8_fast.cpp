@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include "core/pair_group.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define VEDOMIX_UTF8_FAST_X86 1
@@ -382,32 +384,15 @@ void Utf8FastPath::Expand(const unsigned char* chars, std::size_t count, unsigne
 #endif
     const std::uint64_t* pairs = pairs_.data();
     unsigned char* o = out;
-    // Four characters a step: two pair entries joined into one 8-byte store
-    // when they fit, as in the byte rule.
-    const auto group = [pairs, &o](const unsigned char* at) {
-        std::uint32_t key = 0;
-        std::memcpy(&key, at, 4);
-        const std::uint64_t a = pairs[key & 0xFFFFu];
-        const std::uint64_t b = pairs[key >> 16];
-        const unsigned bitsA = static_cast<unsigned>(a >> 56);
-        const std::size_t bits = bitsA + static_cast<std::size_t>(b >> 56);
-        if (bits <= 56) [[likely]] {
-            const std::uint64_t both = a | (b << bitsA);
-            std::memcpy(o, &both, 8);
-        } else {
-            std::memcpy(o, &a, 8);
-            std::memcpy(o + bitsA / 8, &b, 8);
-        }
-        o += bits / 8;
-    };
+    // Four characters a step, as in the byte rule.
     for (; j + 32 <= count; j += 32) {
 #pragma GCC unroll 8
         for (std::size_t g = 0; g < 32; g += 4) {
-            group(chars + j + g);
+            WritePairGroup(pairs, chars + j + g, o);
         }
     }
     for (; j + 4 <= count; j += 4) {
-        group(chars + j);
+        WritePairGroup(pairs, chars + j, o);
     }
     for (; j < count; ++j) {
         const std::uint64_t e = single_[chars[j]];
