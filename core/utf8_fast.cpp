@@ -60,6 +60,24 @@ struct ShuffleTable {
 };
 constexpr ShuffleTable kShuffle;
 
+// Writes the bytes of `value` whose bits are set in the low sixteen of `keep`
+// to chars[k..], in order, and moves k past them; stores run up to eight bytes
+// past what is written.
+__attribute__((target("ssse3"), always_inline)) inline void Pack16(__m128i value, unsigned keep,
+                                                                   unsigned char* chars,
+                                                                   std::size_t& k) {
+    const unsigned lo = keep & 0xFF;
+    const unsigned hi = (keep >> 8) & 0xFF;
+    const __m128i index = _mm_add_epi8(_mm_set_epi64x(static_cast<long long>(kShuffle.index[hi]),
+                                                      static_cast<long long>(kShuffle.index[lo])),
+                                       _mm_set_epi64x(0x0808080808080808ll, 0));
+    const __m128i packed = _mm_shuffle_epi8(value, index);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(chars + k), packed);
+    k += kShuffle.size[lo];
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(chars + k), _mm_unpackhi_epi64(packed, packed));
+    k += kShuffle.size[hi];
+}
+
 // Sixteen bytes at a time (SSSE3, for its byte shuffle).
 __attribute__((target("ssse3"))) std::size_t SqueezeSsse3(const unsigned char* text, std::size_t n,
                                                           std::size_t i, unsigned char* chars,
@@ -102,18 +120,7 @@ __attribute__((target("ssse3"))) std::size_t SqueezeSsse3(const unsigned char* t
         const __m128i highV = _mm_cmplt_epi8(v, _mm_setzero_si128());
         const __m128i value =
             _mm_or_si128(_mm_andnot_si128(highV, v), _mm_and_si128(highV, letter));
-        const unsigned keep = ~static_cast<unsigned>(lead);
-        const unsigned lo = keep & 0xFF;
-        const unsigned hi = (keep >> 8) & 0xFF;
-        const __m128i index =
-            _mm_add_epi8(_mm_set_epi64x(static_cast<long long>(kShuffle.index[hi]),
-                                        static_cast<long long>(kShuffle.index[lo])),
-                         _mm_set_epi64x(0x0808080808080808ll, 0));
-        const __m128i packed = _mm_shuffle_epi8(value, index);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(chars + k), packed);
-        k += kShuffle.size[lo];
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(chars + k), _mm_unpackhi_epi64(packed, packed));
-        k += kShuffle.size[hi];
+        Pack16(value, ~static_cast<unsigned>(lead), chars, k);
         last = v;
         if (k + 16 > kChunk) {
             i += 16;
@@ -136,7 +143,6 @@ __attribute__((target("avx2"))) std::size_t SqueezeAvx2(const unsigned char* tex
     const __m256i k80 = _mm256_set1_epi8(static_cast<char>(0x80));
     const __m256i k3F = _mm256_set1_epi8(0x3F);
     const __m256i k01 = _mm256_set1_epi8(0x01);
-    const __m128i kHigh = _mm_set_epi64x(0x0808080808080808ll, 0);
     __m256i last = _mm256_setzero_si256();
     std::size_t k = count;
     more = false;
@@ -168,22 +174,8 @@ __attribute__((target("avx2"))) std::size_t SqueezeAvx2(const unsigned char* tex
                                                _mm256_slli_epi16(_mm256_and_si256(p, k01), 6));
         const __m256i value = _mm256_blendv_epi8(v, letter, v);
         const unsigned keep = ~lead;
-        const __m128i halves[2] = {_mm256_castsi256_si128(value),
-                                   _mm256_extracti128_si256(value, 1)};
-        for (int h = 0; h < 2; ++h) {
-            const unsigned lo = (keep >> (16 * h)) & 0xFF;
-            const unsigned hi = (keep >> (16 * h + 8)) & 0xFF;
-            const __m128i index =
-                _mm_add_epi8(_mm_set_epi64x(static_cast<long long>(kShuffle.index[hi]),
-                                            static_cast<long long>(kShuffle.index[lo])),
-                             kHigh);
-            const __m128i packed = _mm_shuffle_epi8(halves[h], index);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(chars + k), packed);
-            k += kShuffle.size[lo];
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(chars + k),
-                             _mm_unpackhi_epi64(packed, packed));
-            k += kShuffle.size[hi];
-        }
+        Pack16(_mm256_castsi256_si128(value), keep, chars, k);
+        Pack16(_mm256_extracti128_si256(value, 1), keep >> 16, chars, k);
         last = v;
         if (k + 32 > kChunk) {
             i += 32;
