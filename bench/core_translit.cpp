@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench/best_reporter.h"
 #include "core/assignment_table.h"
 #include "core/textfile.h"
 #include "core/translit.h"
@@ -123,27 +124,6 @@ void Memcpy(benchmark::State& state, const char* of) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * n));
 }
 
-// Keeps the best time of each benchmark so the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    // No colours: the figure lines must start their lines for bench/run.
-    RatioReporter() : ConsoleReporter(OO_Tabular) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration) {
-                continue;  // mean, median, deviation
-            }
-            const double t = run.GetAdjustedRealTime();
-            auto [it, inserted] = best.emplace(run.run_name.function_name, t);
-            if (!inserted && t < it->second) {
-                it->second = t;
-            }
-        }
-    }
-    std::map<std::string, double> best;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -166,7 +146,7 @@ int main(int argc, char** argv) {
             ->Iterations(5)
             ->Repetitions(3);
     }
-    RatioReporter reporter;
+    vedomix::bench::BestReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const auto& r : rules) {
         const auto rule = reporter.best.find(std::string("rule_") + r.figure);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/best_reporter.h"
 #include "core/system.h"
 #include "core/textfile.h"
 
@@ -74,25 +75,6 @@ void Back(benchmark::State& state, const vedomix::Transliterator* system,
     }
 }
 
-class BestReporter : public benchmark::ConsoleReporter {
-public:
-    BestReporter() : ConsoleReporter(OO_Tabular) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration) {
-                continue;
-            }
-            const double t = run.GetAdjustedRealTime();
-            auto [it, inserted] = best.emplace(run.run_name.function_name, t);
-            if (!inserted && t < it->second) {
-                it->second = t;
-            }
-        }
-    }
-    std::map<std::string, double> best;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -141,7 +123,7 @@ int main(int argc, char** argv) {
                 [system, &apostrophes](benchmark::State& s) { Utf8(s, system, &apostrophes); });
         }
     }
-    BestReporter reporter;
+    vedomix::bench::BestReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const std::string& name : names) {
         const auto found = reporter.best.find(name);

@@ -5,6 +5,7 @@
 
 #include "core/codepage.h"
 #include "core/compose.h"
+#include "core/pair_group.h"
 
 namespace vedomix {
 namespace {
@@ -65,35 +66,16 @@ std::size_t ByteTransliterator::Translate(const unsigned char* in, std::size_t n
     const std::uint64_t* pairs = pairs_.data();
     unsigned char* o = out;
     std::size_t i = fast_.Translate(in, n, o);
-    // Four bytes at a time: two pairs joined into one 8-byte store. Loads and
-    // stores are what limit this loop, so one store fewer per group pays; a
-    // group whose output is longer than 7 bytes (rare in text) stores its two
-    // pairs apart. Sixteen groups per iteration keep the loads running ahead.
-    const auto group = [pairs, &o](const unsigned char* at) {
-        std::uint32_t k = 0;
-        std::memcpy(&k, at, 4);
-        const std::uint64_t a = pairs[k & 0xFFFFu];
-        const std::uint64_t b = pairs[k >> 16];
-        const unsigned bitsA = static_cast<unsigned>(a >> 56);
-        const std::size_t bits = bitsA + static_cast<std::size_t>(b >> 56);
-        if (bits <= 56) [[likely]] {
-            // a's length byte lands past the output, b's is shifted out or past it.
-            const std::uint64_t both = a | (b << bitsA);
-            std::memcpy(o, &both, 8);
-        } else {
-            std::memcpy(o, &a, 8);
-            std::memcpy(o + bitsA / 8, &b, 8);
-        }
-        o += bits / 8;
-    };
+    // Four bytes at a time (see WritePairGroup); sixteen groups per iteration
+    // keep the loads running ahead.
     for (; i + 64 <= n; i += 64) {
 #pragma GCC unroll 16
         for (std::size_t g = 0; g < 64; g += 4) {
-            group(in + i + g);
+            WritePairGroup(pairs, in + i + g, o);
         }
     }
     for (; i + 4 <= n; i += 4) {
-        group(in + i);
+        WritePairGroup(pairs, in + i, o);
     }
     for (; i < n; ++i) {
         const std::uint64_t e = table[in[i]];

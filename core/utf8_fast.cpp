@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include "core/pair_group.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define VEDOMIX_UTF8_FAST_X86 1
@@ -58,6 +60,24 @@ struct ShuffleTable {
 };
 constexpr ShuffleTable kShuffle;
 
+// Writes the bytes of `value` whose bits are set in the low sixteen of `keep`
+// to chars[k..], in order, and moves k past them; stores run up to eight bytes
+// past what is written.
+__attribute__((target("ssse3"), always_inline)) inline void Pack16(__m128i value, unsigned keep,
+                                                                   unsigned char* chars,
+                                                                   std::size_t& k) {
+    const unsigned lo = keep & 0xFF;
+    const unsigned hi = (keep >> 8) & 0xFF;
+    const __m128i index = _mm_add_epi8(_mm_set_epi64x(static_cast<long long>(kShuffle.index[hi]),
+                                                      static_cast<long long>(kShuffle.index[lo])),
+                                       _mm_set_epi64x(0x0808080808080808ll, 0));
+    const __m128i packed = _mm_shuffle_epi8(value, index);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(chars + k), packed);
+    k += kShuffle.size[lo];
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(chars + k), _mm_unpackhi_epi64(packed, packed));
+    k += kShuffle.size[hi];
+}
+
 // Sixteen bytes at a time (SSSE3, for its byte shuffle).
 __attribute__((target("ssse3"))) std::size_t SqueezeSsse3(const unsigned char* text, std::size_t n,
                                                           std::size_t i, unsigned char* chars,
@@ -100,18 +120,7 @@ __attribute__((target("ssse3"))) std::size_t SqueezeSsse3(const unsigned char* t
         const __m128i highV = _mm_cmplt_epi8(v, _mm_setzero_si128());
         const __m128i value =
             _mm_or_si128(_mm_andnot_si128(highV, v), _mm_and_si128(highV, letter));
-        const unsigned keep = ~static_cast<unsigned>(lead);
-        const unsigned lo = keep & 0xFF;
-        const unsigned hi = (keep >> 8) & 0xFF;
-        const __m128i index =
-            _mm_add_epi8(_mm_set_epi64x(static_cast<long long>(kShuffle.index[hi]),
-                                        static_cast<long long>(kShuffle.index[lo])),
-                         _mm_set_epi64x(0x0808080808080808ll, 0));
-        const __m128i packed = _mm_shuffle_epi8(value, index);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(chars + k), packed);
-        k += kShuffle.size[lo];
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(chars + k), _mm_unpackhi_epi64(packed, packed));
-        k += kShuffle.size[hi];
+        Pack16(value, ~static_cast<unsigned>(lead), chars, k);
         last = v;
         if (k + 16 > kChunk) {
             i += 16;
@@ -134,7 +143,6 @@ __attribute__((target("avx2"))) std::size_t SqueezeAvx2(const unsigned char* tex
     const __m256i k80 = _mm256_set1_epi8(static_cast<char>(0x80));
     const __m256i k3F = _mm256_set1_epi8(0x3F);
     const __m256i k01 = _mm256_set1_epi8(0x01);
-    const __m128i kHigh = _mm_set_epi64x(0x0808080808080808ll, 0);
     __m256i last = _mm256_setzero_si256();
     std::size_t k = count;
     more = false;
@@ -166,22 +174,8 @@ __attribute__((target("avx2"))) std::size_t SqueezeAvx2(const unsigned char* tex
                                                _mm256_slli_epi16(_mm256_and_si256(p, k01), 6));
         const __m256i value = _mm256_blendv_epi8(v, letter, v);
         const unsigned keep = ~lead;
-        const __m128i halves[2] = {_mm256_castsi256_si128(value),
-                                   _mm256_extracti128_si256(value, 1)};
-        for (int h = 0; h < 2; ++h) {
-            const unsigned lo = (keep >> (16 * h)) & 0xFF;
-            const unsigned hi = (keep >> (16 * h + 8)) & 0xFF;
-            const __m128i index =
-                _mm_add_epi8(_mm_set_epi64x(static_cast<long long>(kShuffle.index[hi]),
-                                            static_cast<long long>(kShuffle.index[lo])),
-                             kHigh);
-            const __m128i packed = _mm_shuffle_epi8(halves[h], index);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(chars + k), packed);
-            k += kShuffle.size[lo];
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(chars + k),
-                             _mm_unpackhi_epi64(packed, packed));
-            k += kShuffle.size[hi];
-        }
+        Pack16(_mm256_castsi256_si128(value), keep, chars, k);
+        Pack16(_mm256_extracti128_si256(value, 1), keep >> 16, chars, k);
         last = v;
         if (k + 32 > kChunk) {
             i += 32;
@@ -382,32 +376,15 @@ void Utf8FastPath::Expand(const unsigned char* chars, std::size_t count, unsigne
 #endif
     const std::uint64_t* pairs = pairs_.data();
     unsigned char* o = out;
-    // Four characters a step: two pair entries joined into one 8-byte store
-    // when they fit, as in the byte rule.
-    const auto group = [pairs, &o](const unsigned char* at) {
-        std::uint32_t key = 0;
-        std::memcpy(&key, at, 4);
-        const std::uint64_t a = pairs[key & 0xFFFFu];
-        const std::uint64_t b = pairs[key >> 16];
-        const unsigned bitsA = static_cast<unsigned>(a >> 56);
-        const std::size_t bits = bitsA + static_cast<std::size_t>(b >> 56);
-        if (bits <= 56) [[likely]] {
-            const std::uint64_t both = a | (b << bitsA);
-            std::memcpy(o, &both, 8);
-        } else {
-            std::memcpy(o, &a, 8);
-            std::memcpy(o + bitsA / 8, &b, 8);
-        }
-        o += bits / 8;
-    };
+    // Four characters a step, as in the byte rule.
     for (; j + 32 <= count; j += 32) {
 #pragma GCC unroll 8
         for (std::size_t g = 0; g < 32; g += 4) {
-            group(chars + j + g);
+            WritePairGroup(pairs, chars + j + g, o);
         }
     }
     for (; j + 4 <= count; j += 4) {
-        group(chars + j);
+        WritePairGroup(pairs, chars + j, o);
     }
     for (; j < count; ++j) {
         const std::uint64_t e = single_[chars[j]];

@@ -184,30 +184,21 @@ bool TFindBar::SelectionIsMatch(const TextFinder& finder) {
     return end - start == finder.length() && finder.FindNext(View(Text()), start) == start;
 }
 
-bool TFindBar::FindNext() {
-    const TextFinder finder(View(edFind->text()), Options());
-    const std::u16string_view text = View(Text());
-    std::size_t at =
-        finder.FindNext(text, static_cast<std::size_t>(editor_->textCursor().selectionEnd()));
-    if (at == kNotFound && cbWrap->isChecked()) {
-        at = finder.FindNext(text, 0);
-    }
-    if (at == kNotFound) {
-        UpdateCount();
-        return false;
-    }
-    Select(at, finder.length());
-    ShowPlace(finder, at);
-    return true;
-}
+bool TFindBar::FindNext() { return Find(false); }
 
-bool TFindBar::FindPrevious() {
+bool TFindBar::FindPrevious() { return Find(true); }
+
+bool TFindBar::Find(bool backward) {
     const TextFinder finder(View(edFind->text()), Options());
     const std::u16string_view text = View(Text());
-    std::size_t at =
-        finder.FindPrevious(text, static_cast<std::size_t>(editor_->textCursor().selectionStart()));
+    const auto search = [&](std::size_t from) {
+        return backward ? finder.FindPrevious(text, from) : finder.FindNext(text, from);
+    };
+    const QTextCursor cursor = editor_->textCursor();
+    std::size_t at = search(
+        static_cast<std::size_t>(backward ? cursor.selectionStart() : cursor.selectionEnd()));
     if (at == kNotFound && cbWrap->isChecked()) {
-        at = finder.FindPrevious(text, text.size());
+        at = search(backward ? text.size() : 0);
     }
     if (at == kNotFound) {
         UpdateCount();

@@ -60,6 +60,9 @@ private:
     // The editor's text, its paragraph breaks as U+2029, kept until it changes.
     const QString& Text();
     bool SelectionIsMatch(const TextFinder& finder);
+    // The next match after the selection, or the one before it, wrapping round
+    // when the box asks for it.
+    bool Find(bool backward);
     void Select(std::size_t at, std::size_t length);
     void UpdateCount();
     void ShowPlace(const TextFinder& finder, std::size_t at);

@@ -247,3 +247,69 @@ warm_up_editor() {
     done
     fail "the editor does not take keys"
 }
+
+# start_command NAME ARGS...: runs the program's command in the background
+# (APP must name it); its exit status lands in $E2E_TMP/NAME.rc, its standard
+# error in NAME.err.
+start_command() {
+    local name=$1
+    shift
+    rm -f "$E2E_TMP/$name.rc"
+    ( "$APP" "$@" 2>"$E2E_TMP/$name.err"; echo $? >"$E2E_TMP/$name.rc" ) &
+    E2E_PIDS=("$!" "${E2E_PIDS[@]}")
+}
+
+# Waits (up to 15 s) for the command NAME to end and prints its exit status.
+command_status() {
+    local i
+    for i in $(seq 1 300); do
+        [[ -s "$E2E_TMP/$1.rc" ]] && { cat "$E2E_TMP/$1.rc"; return 0; }
+        sleep 0.05
+    done
+    fail "$1: the command is still running"
+}
+
+# For the command-line clipboard commands: a private X server, the user's
+# folders in $E2E_TMP (run, config, data, state), the current directory
+# $E2E_TMP/cwd, and SOCKET where the running program listens on this display.
+start_command_session() {
+    start_xvfb
+    mkdir -m 700 "$E2E_TMP/run" "$E2E_TMP/config" "$E2E_TMP/data"
+    export XDG_RUNTIME_DIR="$E2E_TMP/run" XDG_CONFIG_HOME="$E2E_TMP/config" \
+        XDG_DATA_HOME="$E2E_TMP/data" XDG_STATE_HOME="$E2E_TMP/state"
+    export QT_QPA_PLATFORM=xcb
+    SOCKET="$XDG_RUNTIME_DIR/vedomix/x11-${DISPLAY#:}.socket"
+    mkdir -p "$E2E_TMP/cwd"
+    cd "$E2E_TMP/cwd" || fail "no working folder"
+}
+
+# A D-Bus session bus of the test's own, its socket, configuration and log in
+# the folder $1: exports DBUS_SESSION_BUS_ADDRESS and sets BUS_PID, for the
+# caller to end with its other processes.
+start_session_bus() {
+    local dir=$1 i
+    cat >"$dir/bus.conf" <<BUS
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=$dir/bus</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/>
+  </policy>
+</busconfig>
+BUS
+    dbus-daemon --config-file="$dir/bus.conf" --nofork --nopidfile \
+        --print-address=3 3>"$dir/bus.address" >"$dir/bus.log" 2>&1 &
+    BUS_PID=$!
+    for i in $(seq 1 200); do
+        if [[ -s "$dir/bus.address" ]]; then
+            DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$dir/bus.address")
+            export DBUS_SESSION_BUS_ADDRESS
+            return 0
+        fi
+        sleep 0.05
+    done
+    fail "dbus-daemon did not start: $(cat "$dir/bus.log")"
+}

@@ -8,37 +8,11 @@ set -u
 APP=$(realpath "$1")
 MANAGER=${VEDOMIX_CLIPBOARD_MANAGER:?the clipboard-manager stand-in}
 
-start_xvfb
-mkdir -m 700 "$E2E_TMP/run" "$E2E_TMP/config" "$E2E_TMP/data"
-export XDG_RUNTIME_DIR="$E2E_TMP/run" XDG_CONFIG_HOME="$E2E_TMP/config" XDG_DATA_HOME="$E2E_TMP/data" XDG_STATE_HOME="$E2E_TMP/state"
-export QT_QPA_PLATFORM=xcb
-SOCKET="$XDG_RUNTIME_DIR/vedomix/x11-${DISPLAY#:}.socket"
-mkdir -p "$E2E_TMP/cwd"
-cd "$E2E_TMP/cwd" || fail "no working folder"
+start_command_session
 # The look-alike table, so that a translation by the wrong table shows.
 SETTINGS="$XDG_CONFIG_HOME/vedomix/vedomix.cfg"
 mkdir -p "$(dirname "$SETTINGS")"
 printf '\001Pycckue bykBbI' >"$SETTINGS"
-
-# start_command NAME ARGS...: runs the command in the background; its exit
-# status lands in $E2E_TMP/NAME.rc, its standard error in NAME.err.
-start_command() {
-    local name=$1
-    shift
-    rm -f "$E2E_TMP/$name.rc"
-    ( "$APP" "$@" 2>"$E2E_TMP/$name.err"; echo $? >"$E2E_TMP/$name.rc" ) &
-    E2E_PIDS=("$!" "${E2E_PIDS[@]}")
-}
-
-# Waits (up to 15 s) for the command to end and prints its exit status.
-command_status() {
-    local i
-    for i in $(seq 1 300); do
-        [[ -s "$E2E_TMP/$1.rc" ]] && { cat "$E2E_TMP/$1.rc"; return 0; }
-        sleep 0.05
-    done
-    fail "$1: the command is still running"
-}
 
 clipboard_targets() {
     xclip -o -selection clipboard -t TARGETS 2>/dev/null

@@ -11,39 +11,13 @@ err=$(DISPLAY= "$APP" --reverse 2>&1)
 [[ $? -eq 2 && "$err" == *"--reverse goes with --translate-clipboard"* ]] ||
     fail "--reverse alone: '$err'"
 
-start_xvfb
-mkdir -m 700 "$E2E_TMP/run" "$E2E_TMP/config" "$E2E_TMP/data"
-export XDG_RUNTIME_DIR="$E2E_TMP/run" XDG_CONFIG_HOME="$E2E_TMP/config" XDG_DATA_HOME="$E2E_TMP/data" XDG_STATE_HOME="$E2E_TMP/state"
-export QT_QPA_PLATFORM=xcb
-SOCKET="$XDG_RUNTIME_DIR/vedomix/x11-${DISPLAY#:}.socket"
-mkdir -p "$E2E_TMP/cwd"
-cd "$E2E_TMP/cwd" || fail "no working folder"
+start_command_session
 SETTINGS="$XDG_CONFIG_HOME/vedomix/vedomix.cfg"
 mkdir -p "$(dirname "$SETTINGS")"
 printf '\001Default Assignment' >"$SETTINGS"
 
 LATIN="Privet, kak dela? Chto delaesh'? Skin' ssylku na https://example.org s iPhone"
 RUSSIAN="Привет, как дела? Что делаешь? Скинь ссылку на https://example.org с iPhone"
-
-
-# run_command NAME ARGS...: runs the command in the background; its exit
-# status lands in $E2E_TMP/NAME.rc, its standard error in NAME.err.
-run_command() {
-    local name=$1
-    shift
-    rm -f "$E2E_TMP/$name.rc"
-    ( "$APP" "$@" 2>"$E2E_TMP/$name.err"; echo $? >"$E2E_TMP/$name.rc" ) &
-    E2E_PIDS=("$!" "${E2E_PIDS[@]}")
-}
-
-command_status() {
-    local i
-    for i in $(seq 1 300); do
-        [[ -s "$E2E_TMP/$1.rc" ]] && { cat "$E2E_TMP/$1.rc"; return 0; }
-        sleep 0.05
-    done
-    fail "$1: the command is still running"
-}
 
 # The command holds the clipboard until another program takes it over.
 take_clipboard() {
@@ -54,13 +28,13 @@ take_clipboard() {
 # --- Without the program --------------------------------------------------------
 
 set_clipboard "$LATIN"
-run_command alone --translate-clipboard --reverse
+start_command alone --translate-clipboard --reverse
 wait_for_clipboard "$RUSSIAN"
 take_clipboard alone
 
 # The selection: its reading goes to the clipboard, the selection stays.
 set_selection primary "Zavtra budu v Moskve"
-run_command alone-sel --translate-selection --reverse
+start_command alone-sel --translate-selection --reverse
 wait_for_clipboard "Завтра буду в Москве"
 [[ "$(xclip -o -selection primary)" == "Zavtra budu v Moskve" ]] || fail "the selection changed"
 take_clipboard alone-sel
@@ -68,7 +42,7 @@ take_clipboard alone-sel
 # A system with a way back of its own reads its own Latin back, exactly.
 printf '\001gost-779-alt' >"$SETTINGS"
 set_clipboard 'S``esh` zhe eshhyo e`tix bulok'
-run_command system --translate-clipboard --reverse
+start_command system --translate-clipboard --reverse
 wait_for_clipboard "Съешь же ещё этих булок"
 take_clipboard system
 printf '\001Default Assignment' >"$SETTINGS"
@@ -82,13 +56,13 @@ warm_up_editor "$win"
 xdotool type --delay 30 "abc"
 
 set_clipboard "$LATIN"
-run_command running --translate-clipboard --reverse
+start_command running --translate-clipboard --reverse
 [[ "$(command_status running)" == 0 ]] ||
     fail "with the program running: $(cat "$E2E_TMP/running.err")"
 wait_for_clipboard "$RUSSIAN"
 # Forward still means forward.
 set_clipboard "Жук"
-run_command running-forward --translate-clipboard
+start_command running-forward --translate-clipboard
 [[ "$(command_status running-forward)" == 0 ]] || fail "--translate-clipboard to the program failed"
 wait_for_clipboard "Juk"
 

@@ -9,6 +9,7 @@
 # headless sway has no pointer. sway refuses to run as root, so as root this
 # part runs as the user nobody.
 set -u
+. "$(dirname "$0")/lib.sh"
 APP=$(realpath "$1")
 
 fail() {
@@ -88,28 +89,8 @@ if [[ "${2:-}" == --inside ]]; then
     keys() { wtype -s 700 "$@" -s 300; }
 
     start_tray_host() {
-        cat >"$WL_TMP/bus.conf" <<EOF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:path=$WL_TMP/bus</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/>
-  </policy>
-</busconfig>
-EOF
-        dbus-daemon --config-file="$WL_TMP/bus.conf" --nofork --nopidfile --print-address=3 \
-            3>"$WL_TMP/bus.address" >"$WL_TMP/bus.log" 2>&1 &
-        PIDS+=("$!")
-        for _ in $(seq 1 200); do
-            [[ -s "$WL_TMP/bus.address" ]] && break
-            sleep 0.05
-        done
-        [[ -s "$WL_TMP/bus.address" ]] || fail "dbus-daemon did not start"
-        DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$WL_TMP/bus.address")
-        export DBUS_SESSION_BUS_ADDRESS
+        start_session_bus "$WL_TMP"
+        PIDS+=("$BUS_PID")
         printf '{"position": "top", "height": 24, "modules-right": ["tray"]}' >"$WL_TMP/waybar.json"
         : >"$WL_TMP/waybar.css"
         waybar -c "$WL_TMP/waybar.json" -s "$WL_TMP/waybar.css" >"$WL_TMP/waybar.log" 2>&1 &
@@ -302,9 +283,11 @@ runner=()
 script=$0
 if [[ $(id -u) -eq 0 ]]; then
     # The build tree may lie where nobody cannot reach: copies of the program
-    # (it links only system libraries) and of this script go with the session.
+    # (it links only system libraries), of this script and of its helpers go
+    # with the session.
     cp "$APP" "$WL_TMP/vedomix"
     cp "$0" "$WL_TMP/test.sh"
+    cp "$(dirname "$0")/lib.sh" "$WL_TMP/lib.sh"
     [[ -x "$SNI" ]] && cp "$SNI" "$WL_TMP/sni_host" && SNI=$WL_TMP/sni_host
     APP=$WL_TMP/vedomix
     script=$WL_TMP/test.sh

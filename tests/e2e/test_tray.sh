@@ -296,30 +296,8 @@ code=$(wait_for_exit) || fail "the program did not end after answering No"
 # calls a panel makes on an item and its exported menu. Qt prefers it to the
 # XEmbed tray that trayer still offers.
 start_bus() {
-    cat >"$E2E_TMP/bus.conf" <<EOF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:path=$E2E_TMP/bus</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/>
-  </policy>
-</busconfig>
-EOF
-    dbus-daemon --config-file="$E2E_TMP/bus.conf" --nofork --nopidfile \
-        --print-address=3 3>"$E2E_TMP/bus.address" >"$E2E_TMP/bus.log" 2>&1 &
-    E2E_PIDS+=("$!")
-    local i
-    for i in $(seq 1 200); do
-        if [[ -s "$E2E_TMP/bus.address" ]]; then
-            export DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$E2E_TMP/bus.address")
-            return 0
-        fi
-        sleep 0.05
-    done
-    fail "dbus-daemon did not start: $(cat "$E2E_TMP/bus.log")"
+    start_session_bus "$E2E_TMP"
+    E2E_PIDS+=("$BUS_PID")
 }
 
 start_watcher() {

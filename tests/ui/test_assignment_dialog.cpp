@@ -114,29 +114,6 @@ void AnswerChooser(const QString& name, bool* seen = nullptr) {
     });
 }
 
-// Answers the next list of systems: picks the one named `name` and presses
-// OK, or cancels when `name` is empty.
-void AnswerSystems(const QString& name, bool* seen = nullptr) {
-    OnNextModal(
-        [name, seen](QWidget* modal) {
-            if (seen != nullptr) {
-                *seen = true;
-            }
-            if (name.isEmpty()) {
-                PressStandardButton(modal, QDialogButtonBox::Cancel);
-                return;
-            }
-            auto* list = modal->findChild<QListWidget*>(QStringLiteral("lbSystems"));
-            QVERIFY(list != nullptr);
-            const QList<QListWidgetItem*> found =
-                list->findItems(name + QStringLiteral(" — "), Qt::MatchStartsWith);
-            QCOMPARE(found.size(), 1);
-            list->setCurrentItem(found.first());
-            PressStandardButton(modal, QDialogButtonBox::Ok);
-        },
-        10000, [](QWidget* modal) { return modal->objectName() == QStringLiteral("fmSystems"); });
-}
-
 // Notes any modal of the kind `accepts` takes that opens within the wait,
 // and closes it.
 void WatchForModal(bool* seen, std::function<bool(QWidget*)> accepts) {

@@ -5,7 +5,6 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -28,26 +27,11 @@ void ClickRadio(QRadioButton* button) {
     QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
 }
 
-// Answers the list of systems: picks the one named `name` and presses OK.
-void AnswerSystemList(const QString& name) {
-    OnNextModal(
-        [name](QWidget* modal) {
-            auto* list = modal->findChild<QListWidget*>(QStringLiteral("lbSystems"));
-            QVERIFY(list != nullptr);
-            const QList<QListWidgetItem*> found =
-                list->findItems(name + QStringLiteral(" — "), Qt::MatchStartsWith);
-            QCOMPARE(found.size(), 1);
-            list->setCurrentItem(found.first());
-            PressStandardButton(modal, QDialogButtonBox::Ok);
-        },
-        10000, [](QWidget* modal) { return modal->objectName() == QStringLiteral("fmSystems"); });
-}
-
 // Chooses a system in the table dialog and confirms it with OK.
 void ChooseSystem(TfmMainPage* page, const QString& name,
                   const std::function<void(TfmAssignment*)>& before = {}) {
     QVERIFY(RunDialog<TfmAssignment>(page->miAssignment, [&](TfmAssignment* dialog) {
-        AnswerSystemList(name);
+        AnswerSystems(name);
         ClickRadio(dialog->rgReplace->button(TfmAssignment::kSystemItem));
         QVERIFY(QTest::qWaitFor(
             [&] { return dialog->rgReplace->itemIndex() == TfmAssignment::kSystemItem; }, 5000));

@@ -1,7 +1,9 @@
 #include "tests/ui/support/fixture.h"
 
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QListWidget>
 #include <QSettings>
 #include <QTest>
 
@@ -66,6 +68,27 @@ std::unique_ptr<TfmMainPage> NewMainPage() {
     page->show();
     page->activateWindow();
     return page;
+}
+
+void AnswerSystems(const QString& name, bool* seen) {
+    OnNextModal(
+        [name, seen](QWidget* modal) {
+            if (seen != nullptr) {
+                *seen = true;
+            }
+            if (name.isEmpty()) {
+                PressStandardButton(modal, QDialogButtonBox::Cancel);
+                return;
+            }
+            auto* list = modal->findChild<QListWidget*>(QStringLiteral("lbSystems"));
+            QVERIFY(list != nullptr);
+            const QList<QListWidgetItem*> found =
+                list->findItems(name + QStringLiteral(" — "), Qt::MatchStartsWith);
+            QCOMPARE(found.size(), 1);
+            list->setCurrentItem(found.first());
+            PressStandardButton(modal, QDialogButtonBox::Ok);
+        },
+        10000, [](QWidget* modal) { return modal->objectName() == QStringLiteral("fmSystems"); });
 }
 
 }  // namespace vedomix::testing

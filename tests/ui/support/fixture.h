@@ -86,4 +86,8 @@ void WriteBytes(const QString& path, const QByteArray& bytes);
 // The text in code page 1251 ("?" for what it lacks).
 QByteArray Cp1251(const QString& text);
 
+// Answers the next list of systems (fmSystems): picks the one named `name` and
+// presses OK, or cancels when `name` is empty; sets *seen when it came.
+void AnswerSystems(const QString& name, bool* seen = nullptr);
+
 }  // namespace vedomix::testing
