@@ -24,10 +24,10 @@ def main():
     dask.config.set({"temporary-directory": os.path.join(work, "dask-workers")})
 
     here = os.path.dirname(os.path.abspath(__file__))
-    spec = importlib.util.spec_from_file_location(
+    found = importlib.util.spec_from_file_location(
         "translit_folder", os.path.join(here, "..", "examples", "dask", "translit_folder.py"))
-    example = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(example)
+    example = importlib.util.module_from_spec(found)
+    found.loader.exec_module(example)
 
     with open(text_file, encoding="utf-8") as f:
         lines = f.read().splitlines(keepends=True)

@@ -29,6 +29,7 @@
 #include "cli/informal_run.h"
 #include "cli/options.h"
 #include "core/assignment_table.h"
+#include "core/copyright.h"
 #include "core/errors.h"
 #include "core/fileio.h"
 #include "core/paths.h"
@@ -117,12 +118,7 @@ void PrintHelp() {
 }
 
 void PrintVersion() {
-    std::printf(
-        "%s (Vedomix Translator) %s\n"
-        "Copyright (C) 2024-2026 Vedomix Translator developers.\n"
-        "License: proprietary; all rights reserved. No permission to copy, modify or\n"
-        "redistribute this program is granted beyond what its authors give in writing.\n",
-        kProgram, VEDOMIX_VERSION);
+    std::printf("%s (Vedomix Translator) %s\n%s", kProgram, VEDOMIX_VERSION, kCopyrightLines);
 }
 
 // A UTF-8 locale (LANG=C.UTF-8, ru_RU.UTF-8, ...) means UTF-8 text; any other,

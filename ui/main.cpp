@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/copyright.h"
 #include "platform/signals.h"
 #include "ui/clipboardcommand.h"
 #include "ui/command.h"
@@ -220,12 +221,8 @@ void PrintHelp() {
 }
 
 void PrintVersion() {
-    std::printf(
-        "%s (Vedomix Translator) %s\n"
-        "Copyright (C) 2024-2026 Vedomix Translator developers.\n"
-        "License: proprietary; all rights reserved. No permission to copy, modify or\n"
-        "redistribute this program is granted beyond what its authors give in writing.\n",
-        kProgram, VEDOMIX_VERSION);
+    std::printf("%s (Vedomix Translator) %s\n%s", kProgram, VEDOMIX_VERSION,
+                vedomix::kCopyrightLines);
 }
 
 }  // namespace
