@@ -18,11 +18,11 @@ from dask.distributed import Client, LocalCluster  # noqa: E402
 
 SOURCE_DIR = os.environ["VEDOMIX_SOURCE_DIR"]
 FILTER = os.environ["VEDOMIX_TRANSLIT"]
-spec = importlib.util.spec_from_file_location(
+found = importlib.util.spec_from_file_location(
     "translit_folder", os.path.join(SOURCE_DIR, "examples", "dask", "translit_folder.py")
 )
-example = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(example)
+example = importlib.util.module_from_spec(found)
+found.loader.exec_module(example)
 
 FILES = {
     "prose.txt": "Съешь же ещё этих мягких французских булок, да выпей чаю.\n" * 2000,
