@@ -103,7 +103,7 @@ struct Utf8 {
     // A combining mark at next that composes with the letter c: c becomes
     // the composed letter; returns the mark's length, or 0.
     static std::size_t TakeMark(const Unit* next, const Unit* end, char32_t& c) {
-        if (next + 1 >= end || next[0] != 0xCC || next[1] > 0x8F) {
+        if (next + 1 >= end || next[0] != 0xCC || next[1] < 0x80 || next[1] > 0x8F) {
             return 0;
         }
         const char32_t letter = ComposeCyrillic(c, 0x300 + (next[1] & 0x3F));

@@ -435,3 +435,17 @@ TEST(Systems, WayBackAsListed) {
                      .Reverse(u"\"Transaehro\" 'mat'' ob\"jom \"\" '")),
               "\"Трансаэро\" 'мать' объём \"\" '");
 }
+
+// A byte CC that does not start a well-formed mark is malformed input, never
+// a mark that composes with the letter before it: the UTF-8 path reads it as
+// the UTF-16 path does.
+TEST(Systems, MalformedMarkComposesWithNothing) {
+    for (const std::string text :
+         {"\xd0\xa3\xcc\x0b", "\xd0\xa3\xcc", "\xd0\x98\xcc\x46\xd0\xa9"}) {
+        for (const SystemData& data : Systems()) {
+            const Transliterator system(data);
+            EXPECT_EQ(system.TranslateUtf8(text), U8(system.Translate(U16(text))))
+                << data.name << " " << testing::PrintToString(text);
+        }
+    }
+}

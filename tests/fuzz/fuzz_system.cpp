@@ -1,5 +1,5 @@
 // Any text through any system: the UTF-8 and the UTF-16 paths must agree and
-// never fault; pieces cut where SafeCut allows must give the whole; and the
+// never fault; pieces cut where the filter cuts must give the whole; and the
 // exact systems must give back every text made of Russian letters, digits
 // and punctuation, the systems' own marks among them.
 #include <cstddef>
@@ -11,7 +11,7 @@
 
 #include "core/system.h"
 #include "core/textfile.h"
-#include "tests/core/support/table_helpers.h"
+#include "core/translit_cut.h"
 
 namespace {
 
@@ -48,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();  // valid UTF-8: both paths give the same characters
     }
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t cut = vedomix::SafeCut(bytes, text.size());
+    static const vedomix::PieceCuts cuts(vedomix::PieceBytes::Utf8, false);
+    const std::size_t cut = cuts.Last(bytes, text.size());
     if (cut > 0 &&
         system.TranslateUtf8(text.substr(0, cut)) + system.TranslateUtf8(text.substr(cut)) !=
             utf8) {
