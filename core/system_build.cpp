@@ -36,10 +36,19 @@ void AppendUtf16(std::u16string& out, char32_t c) {
 }
 
 std::u16string ToUtf16(std::u32string_view s) {
-    std::u16string out;
+    // Sized once and written in place: the exact systems convert whole texts.
+    std::u16string out(s.size() * 2, u'\0');
+    char16_t* at = out.data();
     for (char32_t c : s) {
-        AppendUtf16(out, c);
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            *at++ = static_cast<char16_t>(0xD800 + (c >> 10));
+            *at++ = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+        } else {
+            *at++ = static_cast<char16_t>(c);
+        }
     }
+    out.resize(static_cast<std::size_t>(at - out.data()));
     return out;
 }
 

@@ -563,7 +563,7 @@ private:
             return signRunCapital_;
         }
         std::size_t j = at + 1;
-        while (j < text_.size() && system_.Covered(text_[j]) && system_.IsSign(ToLower(text_[j]))) {
+        while (j < text_.size() && system_.Covered(text_[j]) && IsSign(ToLower(text_[j]))) {
             ++j;
         }
         signRunEnd_ = j;
@@ -576,7 +576,7 @@ private:
             if (!system_.Covered(text_[k])) {
                 break;
             }
-            if (!system_.IsSign(ToLower(text_[k]))) {
+            if (!IsSign(ToLower(text_[k]))) {
                 signRunCapital_ = KindOf(text_[k]) == Kind::Upper;
                 break;
             }
@@ -611,14 +611,54 @@ private:
         return nullptr;
     }
 
+    // Whether the way back would read `previous` and `text` together as
+    // something else than `previous` first. Texts live in the system, so
+    // their addresses name them; a small cache keeps the answers of the pass.
+    bool RunTogether(const std::u32string& previous, const std::u32string& text) {
+        const auto a = reinterpret_cast<std::uintptr_t>(&previous);
+        const auto b = reinterpret_cast<std::uintptr_t>(&text);
+        const std::size_t slot = ((a >> 3) * 0x9E3779B97F4A7C15ull ^ (b >> 3)) % kJoinSlots;
+        Join& join = joins_[slot];
+        if (join.previous != &previous || join.text != &text) {
+            join.previous = &previous;
+            join.text = &text;
+            join.together = LongestReading(previous + text) != previous.size();
+        }
+        return join.together;
+    }
+
+    // The system's answer, asked once per letter in a pass.
+    bool IsSign(char32_t small) {
+        std::int8_t& known = signs_[Impl::Index(small)];
+        if (known < 0) {
+            known = system_.IsSign(small) ? 1 : 0;
+        }
+        return known == 1;
+    }
+
     void OtherCharacter(char32_t c);
     void Letter(std::size_t at, std::size_t unitAt);
+
+    struct Join {
+        const std::u32string* previous = nullptr;
+        const std::u32string* text = nullptr;
+        bool together = false;
+    };
+    static constexpr std::size_t kJoinSlots = 4093;
 
     const Impl& system_;
     const std::u32string_view text_;
     const std::u16string units_;
     std::u32string out_;
-    std::u32string previous_;  // the text of the letter just before, if any
+    const std::u32string* previous_ = nullptr;  // the text of the letter just before, if any
+    std::vector<Join> joins_ = std::vector<Join>(kJoinSlots);
+    std::array<std::int8_t, kCount> signs_ = MakeUnknownSigns();
+
+    static std::array<std::int8_t, kCount> MakeUnknownSigns() {
+        std::array<std::int8_t, kCount> signs;
+        signs.fill(-1);
+        return signs;
+    }
     WordState word_;
     std::size_t uncovered_ = 0;
     std::size_t signRunEnd_ = 0;  // the signs before this share signRunCapital_
@@ -637,7 +677,7 @@ void ExactPass::OtherCharacter(char32_t c) {
         out_.push_back(kReverseSeparator);
     }
     out_.push_back(c);
-    previous_.clear();
+    previous_ = nullptr;
     word_.Step(c, kind);
 }
 
@@ -651,18 +691,18 @@ void ExactPass::Letter(std::size_t at, std::size_t unitAt) {
     const char16_t* next = units_.data() + unitAt + 1;
     const bool inCapitals =
         capital && InCapitals<Utf16>(word_, next, units_.data() + units_.size());
-    const std::u32string text =
+    const std::u32string& text =
         InCase(rule != nullptr ? *rule : system_.texts[index], capital, inCapitals);
     bool marked = false;
-    if (system_.IsSign(small) && SignReadsAsCapital(at) != capital) {
+    if (IsSign(small) && SignReadsAsCapital(at) != capital) {
         out_.push_back(kCaseMark);
         marked = true;
     }
-    if (!marked && !previous_.empty() && LongestReading(previous_ + text) != previous_.size()) {
+    if (!marked && previous_ != nullptr && !previous_->empty() && RunTogether(*previous_, text)) {
         out_.push_back(kReverseSeparator);  // the two texts would run together
     }
     out_ += text;
-    previous_ = text;
+    previous_ = &text;
     word_.AddLetter(c, small, !capital);
 }
 
