@@ -290,7 +290,8 @@ if command -v dpkg-deb > /dev/null && command -v dpkg-shlibdeps > /dev/null; the
             grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
             fail "copyright is not in the machine-readable format"
         if command -v lintian > /dev/null; then
-            lintian --no-tag-display-limit "$deb" > "$WORK/lintian.txt" 2>&1
+            # lintian leaves its caches in the temporary folder: this run's own.
+            TMPDIR=$WORK lintian --no-tag-display-limit "$deb" > "$WORK/lintian.txt" 2>&1
             # The maintainer is the builder: where the build ran as root on a
             # host without a domain, lintian says so of the build machine,
             # not of the package.
