@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <exception>
+#include <latch>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -18,6 +20,7 @@
 #include "core/textfile.h"
 #include "core/translit_slices.h"
 #include "core/translit_utf8.h"
+#include "core/ucs.h"
 #include "lib/core_adapter.h"
 
 namespace vedomix::capi {
@@ -93,18 +96,243 @@ void Add(const Counts& counts, Tally& tally) {
 constexpr std::size_t kParallelFrom = 2 << 20;
 constexpr std::size_t kMaxThreads = 8;
 
+std::size_t Processors() {
+    // Asked once: glibc reads the count of processors from a file.
+    static const std::size_t processors =
+        std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMaxThreads);
+    return processors;
+}
+
+// Threads for an input of about `bytes` bytes of UTF-8.
+std::size_t ThreadsFor(std::size_t bytes) {
+    return bytes < kParallelFrom ? 1 : std::min(Processors(), bytes / (kParallelFrom / 2));
+}
+
+// Runs first(k) for every k below `threads`, side by side (k = 0 on this
+// thread); then between() on this thread alone; then, when it returned true,
+// second(k) for every k, each on the thread that ran first(k). What any of
+// them throws is thrown here once every thread is done.
+template <class First, class Between, class Second>
+void TwoPhases(std::size_t threads, const First& first, const Between& between,
+               const Second& second) {
+    if (threads <= 1) {
+        first(0);
+        if (between()) {
+            second(0);
+        }
+        return;
+    }
+    std::vector<std::exception_ptr> failed(threads);
+    const auto step = [&](std::size_t k, const auto& phase) {
+        try {
+            phase(k);
+        } catch (...) {
+            failed[k] = std::current_exception();
+        }
+    };
+    std::latch firstDone(static_cast<std::ptrdiff_t>(threads));
+    std::latch go(1);
+    bool proceed = false;  // written before `go` opens, read after
+    std::size_t started = 1;
+    {
+        std::vector<std::jthread> running;
+        try {
+            running.reserve(threads - 1);
+            for (; started < threads; ++started) {
+                running.emplace_back([&, k = started] {
+                    step(k, first);
+                    firstDone.count_down();
+                    go.wait();
+                    if (proceed) {
+                        step(k, second);
+                    }
+                });
+            }
+        } catch (...) {
+            // Fewer threads than slices: this one takes the rest.
+        }
+        for (std::size_t k = started; k < threads; ++k) {
+            step(k, first);
+        }
+        step(0, first);
+        firstDone.count_down(static_cast<std::ptrdiff_t>(threads - started));
+        firstDone.arrive_and_wait();
+        if (std::all_of(failed.begin(), failed.end(), [](const auto& e) { return !e; })) {
+            try {
+                proceed = between();
+            } catch (...) {
+                failed[0] = std::current_exception();
+            }
+        }
+        go.count_down();
+        if (proceed) {
+            step(0, second);
+            for (std::size_t k = started; k < threads; ++k) {
+                step(k, second);
+            }
+        }
+    }
+    for (const std::exception_ptr& e : failed) {
+        if (e) {
+            std::rethrow_exception(e);
+        }
+    }
+}
+
+// What one slice of a translation into code points made.
+struct UnitsPiece {
+    const unsigned char* text = nullptr;  // its UTF-8
+    std::size_t size = 0;
+    UcsSize length;
+    std::size_t offset = 0;  // code points before it
+};
+
+// Asks `room` for the pieces' code points; false with `result` set when
+// there is none, or not in a unit they fit.
+bool MakeRoom(std::vector<UnitsPiece>& pieces, const UnitsRoom& room, void*& into, unsigned& unit,
+              UnitsResult& result) {
+    std::size_t total = 0;
+    char32_t top = 0x7F;
+    for (UnitsPiece& piece : pieces) {
+        piece.offset = total;
+        total += piece.length.length;
+        top = std::max(top, piece.length.maxChar);
+    }
+    unit = 0;
+    into = room.make(room.context, total, static_cast<unsigned>(top), &unit);
+    if (into == nullptr) {
+        result = UnitsResult::NoRoom;
+        return false;
+    }
+    if (!(unit == 4 || (unit == 2 && top <= 0xFFFF) || (unit == 1 && top <= 0xFF))) {
+        result = UnitsResult::BadUnit;
+        return false;
+    }
+    return true;
+}
+
+void DecodePiece(const UnitsPiece& piece, void* into, unsigned unit) {
+    DecodeUtf8Ucs(piece.text, piece.size, unit, static_cast<char*>(into) + piece.offset * unit);
+}
+
+// UTF-8 text[0..n) into the room, decoded in slices side by side when large.
+UnitsResult DeliverUnits(const unsigned char* text, std::size_t n, const UnitsRoom& room) {
+    const std::size_t threads = ThreadsFor(n);
+    std::vector<UnitsPiece> pieces(threads);
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < threads; ++k) {
+        std::size_t end = k + 1 == threads ? n : n / threads * (k + 1);
+        // A piece ends where a sequence starts: at a byte that continues none.
+        while (end < n && (text[end] & 0xC0) == 0x80) {
+            ++end;
+        }
+        pieces[k].text = text + at;
+        pieces[k].size = end - std::min(end, at);
+        at = std::max(at, end);
+    }
+    UnitsResult result = UnitsResult::Done;
+    void* into = nullptr;
+    unsigned unit = 0;
+    TwoPhases(
+        threads,
+        [&](std::size_t k) { pieces[k].length = MeasureUtf8AsUcs(pieces[k].text, pieces[k].size); },
+        [&] { return MakeRoom(pieces, room, into, unit, result); },
+        [&](std::size_t k) { DecodePiece(pieces[k], into, unit); });
+    return result;
+}
+
+// Each thread keeps the buffers of its last small translation into code
+// points, so many short texts do not allocate each time; large ones go.
+constexpr std::size_t kKeptScratch = 1 << 20;
+
+struct UnitsScratch {
+    Output text;
+    Output out;
+};
+
+UnitsScratch& ScratchOfThread() {
+    thread_local UnitsScratch scratch;
+    return scratch;
+}
+
+// The slice rule over code points, as Sliced over UTF-8: each slice makes
+// the UTF-8 of its own part and of what the rule reads around it, translates
+// it, and, once the room is made, writes its code points in their place.
+UnitsResult SlicedUnits(const SliceRule& rule, const void* in, std::size_t n, unsigned unit,
+                        const UnitsRoom& room, Tally& tally) {
+    // A slice reads back to where the character before its start begins (a
+    // unit is at least one byte, a character at most four) and on past its
+    // end for the rule's margin and a character more.
+    constexpr std::size_t kBack = 4;
+    const std::size_t ahead = rule.Margin() + 8;
+    std::size_t threads = ThreadsFor(n * std::min(unit, 2u));
+    while (threads > 1 && n / threads <= 2 * (ahead + kBack)) {
+        --threads;
+    }
+    struct Slice {
+        UnitsScratch own;
+        UnitsScratch* buffers = &own;
+        std::size_t invalid = 0;
+        std::size_t left = 0;
+        bool whole = true;
+    };
+    std::vector<Slice> slices(threads);
+    UnitsScratch& scratch = ScratchOfThread();
+    if (threads == 1) {
+        slices[0].buffers = &scratch;
+    }
+    std::vector<UnitsPiece> pieces(threads);
+    UnitsResult result = UnitsResult::Done;
+    void* into = nullptr;
+    unsigned outUnit = 0;
+    const auto first = [&](std::size_t k) {
+        const std::size_t start = n / threads * k;
+        const std::size_t end = k + 1 == threads ? n : n / threads * (k + 1);
+        const std::size_t from = start >= kBack ? start - kBack : 0;
+        const std::size_t to = std::min(n, end + ahead);
+        Slice& s = slices[k];
+        unsigned char* text = s.buffers->text.Reserve((to - from) * MaxUtf8PerUnit(unit));
+        const std::size_t a = EncodeUcsUtf8(in, unit, from, start, text, s.whole);
+        const std::size_t b = a + EncodeUcsUtf8(in, unit, start, end, text + a, s.whole);
+        const std::size_t size = b + EncodeUcsUtf8(in, unit, end, to, text + b, s.whole);
+        if (!s.whole) {
+            return;
+        }
+        Output& out = s.buffers->out;
+        unsigned char* room = out.Reserve(rule.MaxOutputSize(size));
+        out.SetSize(rule.TranslatePiece(text, a, b, size, to == n, room, s.invalid, s.left));
+        pieces[k] = {out.data(), out.size(), MeasureUtf8AsUcs(out.data(), out.size()), 0};
+    };
+    const auto between = [&] {
+        for (const Slice& s : slices) {
+            if (!s.whole) {
+                result = UnitsResult::NotUnicode;
+                return false;
+            }
+        }
+        return MakeRoom(pieces, room, into, outUnit, result);
+    };
+    const auto second = [&](std::size_t k) { DecodePiece(pieces[k], into, outUnit); };
+    TwoPhases(threads, first, between, second);
+    if (scratch.text.capacity() > kKeptScratch) {
+        Output().Swap(scratch.text);
+    }
+    if (scratch.out.capacity() > kKeptScratch) {
+        Output().Swap(scratch.out);
+    }
+    for (const Slice& s : slices) {
+        tally.malformed += s.invalid;
+        tally.leftOver += s.left;
+    }
+    return result;
+}
+
 // The slice rule over in[0..n) into `out`: in one piece straight into the
 // output's room, or, for a large input, in slices on several threads, each
 // reading the whole input around its slice.
 void Sliced(const SliceRule& rule, const unsigned char* in, std::size_t n, Output& out,
             Counts& counts) {
-    std::size_t threads = 1;
-    if (n >= kParallelFrom) {
-        // Asked once: glibc reads the count of processors from a file.
-        static const std::size_t processors =
-            std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMaxThreads);
-        threads = std::min(processors, n / (kParallelFrom / 2));
-    }
+    const std::size_t threads = ThreadsFor(n);
     if (threads <= 1) {
         std::size_t invalid = 0;
         std::size_t left = 0;
@@ -189,6 +417,17 @@ public:
         });
     }
 
+    UnitsResult TranslateUnits(const void* in, std::size_t n, unsigned unit, Direction direction,
+                               const UnitsRoom& room, Tally& tally) const override {
+        if (direction == Direction::Forward) {
+            const ByteSides sides{Encoding::Utf8, Encoding::Utf8, false};
+            if (const SliceRule* slices = For(sides).Slices(true)) {
+                return SlicedUnits(*slices, in, n, unit, room, tally);
+            }
+        }
+        return Engine::TranslateUnits(in, n, unit, direction, room, tally);
+    }
+
 private:
     const Translation& Text() const {
         std::call_once(textOnce_, [this] { text_.emplace(rule_); });
@@ -261,6 +500,21 @@ private:
 };
 
 }  // namespace
+
+UnitsResult Engine::TranslateUnits(const void* in, std::size_t n, unsigned unit,
+                                   Direction direction, const UnitsRoom& room, Tally& tally) const {
+    Output utf8;
+    bool whole = true;
+    unsigned char* text = utf8.Reserve(n * MaxUtf8PerUnit(unit));
+    utf8.SetSize(EncodeUcsUtf8(in, unit, 0, n, text, whole));
+    if (!whole) {
+        return UnitsResult::NotUnicode;
+    }
+    Output out;
+    Translate({reinterpret_cast<const char*>(utf8.data()), utf8.size()}, Charset::Utf8,
+              Charset::Utf8, direction, out, tally);
+    return DeliverUnits(out.data(), out.size(), room);
+}
 
 std::unique_ptr<Engine> OpenEngine(const std::string& name, bool caps, OpenError& error) {
     error = OpenError::None;
