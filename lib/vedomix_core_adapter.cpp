@@ -3,6 +3,7 @@
 // for, so the library and the filter give the same bytes and counts.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -108,26 +109,52 @@ std::size_t ThreadsFor(std::size_t bytes) {
     return bytes < kParallelFrom ? 1 : std::min(Processors(), bytes / (kParallelFrom / 2));
 }
 
-// Runs first(k) for every k below `threads`, side by side (k = 0 on this
-// thread); then between() on this thread alone; then, when it returned true,
-// second(k) for every k, each on the thread that ran first(k). What any of
-// them throws is thrown here once every thread is done.
-template <class First, class Between, class Second>
-void TwoPhases(std::size_t threads, const First& first, const Between& between,
-               const Second& second) {
+// Slices for `threads` threads over `n` units: many a thread, each small
+// enough that what it makes stays in the processor's cache from one step to
+// the next, and so that a thread the system holds back for a while (on a
+// busy machine) leaves its share to the others instead of keeping them all
+// waiting; none so short that `least` units (what it reads around itself)
+// weigh on it. Measured on 10 MB of Russian text: a third faster than one
+// slice a thread.
+std::size_t SlicesFor(std::size_t threads, std::size_t n, std::size_t least) {
     if (threads <= 1) {
-        first(0);
+        return 1;
+    }
+    constexpr std::size_t kSlicesPerThread = 8;
+    constexpr std::size_t kShortestSlice = 128 << 10;
+    return std::max<std::size_t>(
+        1, std::min(threads * kSlicesPerThread, n / std::max(kShortestSlice, least)));
+}
+
+// Runs first(k) for every k below `slices` on up to `threads` threads (this
+// one among them), each taking the next slice left; then between() on this
+// thread alone; then, when it returned true, second(k) for every k the same
+// way. What any of them throws is thrown here once every thread is done.
+template <class First, class Between, class Second>
+void TwoPhases(std::size_t threads, std::size_t slices, const First& first, const Between& between,
+               const Second& second) {
+    threads = std::min(threads, slices);
+    if (threads <= 1) {
+        for (std::size_t k = 0; k < slices; ++k) {
+            first(k);
+        }
         if (between()) {
-            second(0);
+            for (std::size_t k = 0; k < slices; ++k) {
+                second(k);
+            }
         }
         return;
     }
-    std::vector<std::exception_ptr> failed(threads);
-    const auto step = [&](std::size_t k, const auto& phase) {
-        try {
-            phase(k);
-        } catch (...) {
-            failed[k] = std::current_exception();
+    std::vector<std::exception_ptr> failed(slices);
+    std::atomic<std::size_t> nextFirst{0};
+    std::atomic<std::size_t> nextSecond{0};
+    const auto drain = [&](std::atomic<std::size_t>& next, const auto& phase) {
+        for (std::size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < slices;) {
+            try {
+                phase(k);
+            } catch (...) {
+                failed[k] = std::current_exception();
+            }
         }
     };
     std::latch firstDone(static_cast<std::ptrdiff_t>(threads));
@@ -139,22 +166,19 @@ void TwoPhases(std::size_t threads, const First& first, const Between& between,
         try {
             running.reserve(threads - 1);
             for (; started < threads; ++started) {
-                running.emplace_back([&, k = started] {
-                    step(k, first);
+                running.emplace_back([&] {
+                    drain(nextFirst, first);
                     firstDone.count_down();
                     go.wait();
                     if (proceed) {
-                        step(k, second);
+                        drain(nextSecond, second);
                     }
                 });
             }
         } catch (...) {
-            // Fewer threads than slices: this one takes the rest.
+            // Fewer threads: those running and this one take every slice.
         }
-        for (std::size_t k = started; k < threads; ++k) {
-            step(k, first);
-        }
-        step(0, first);
+        drain(nextFirst, first);
         firstDone.count_down(static_cast<std::ptrdiff_t>(threads - started));
         firstDone.arrive_and_wait();
         if (std::all_of(failed.begin(), failed.end(), [](const auto& e) { return !e; })) {
@@ -166,10 +190,7 @@ void TwoPhases(std::size_t threads, const First& first, const Between& between,
         }
         go.count_down();
         if (proceed) {
-            step(0, second);
-            for (std::size_t k = started; k < threads; ++k) {
-                step(k, second);
-            }
+            drain(nextSecond, second);
         }
     }
     for (const std::exception_ptr& e : failed) {
@@ -218,10 +239,11 @@ void DecodePiece(const UnitsPiece& piece, void* into, unsigned unit) {
 // UTF-8 text[0..n) into the room, decoded in slices side by side when large.
 UnitsResult DeliverUnits(const unsigned char* text, std::size_t n, const UnitsRoom& room) {
     const std::size_t threads = ThreadsFor(n);
-    std::vector<UnitsPiece> pieces(threads);
+    const std::size_t count = SlicesFor(threads, n, 0);
+    std::vector<UnitsPiece> pieces(count);
     std::size_t at = 0;
-    for (std::size_t k = 0; k < threads; ++k) {
-        std::size_t end = k + 1 == threads ? n : n / threads * (k + 1);
+    for (std::size_t k = 0; k < count; ++k) {
+        std::size_t end = k + 1 == count ? n : n / count * (k + 1);
         // A piece ends where a sequence starts: at a byte that continues none.
         while (end < n && (text[end] & 0xC0) == 0x80) {
             ++end;
@@ -234,7 +256,7 @@ UnitsResult DeliverUnits(const unsigned char* text, std::size_t n, const UnitsRo
     void* into = nullptr;
     unsigned unit = 0;
     TwoPhases(
-        threads,
+        threads, count,
         [&](std::size_t k) { pieces[k].length = MeasureUtf8AsUcs(pieces[k].text, pieces[k].size); },
         [&] { return MakeRoom(pieces, room, into, unit, result); },
         [&](std::size_t k) { DecodePiece(pieces[k], into, unit); });
@@ -265,10 +287,8 @@ UnitsResult SlicedUnits(const SliceRule& rule, const void* in, std::size_t n, un
     // end for the rule's margin and a character more.
     constexpr std::size_t kBack = 4;
     const std::size_t ahead = rule.Margin() + 8;
-    std::size_t threads = ThreadsFor(n * std::min(unit, 2u));
-    while (threads > 1 && n / threads <= 2 * (ahead + kBack)) {
-        --threads;
-    }
+    const std::size_t threads = ThreadsFor(n * std::min(unit, 2u));
+    const std::size_t count = SlicesFor(threads, n, 2 * (ahead + kBack));
     struct Slice {
         UnitsScratch own;
         UnitsScratch* buffers = &own;
@@ -276,18 +296,18 @@ UnitsResult SlicedUnits(const SliceRule& rule, const void* in, std::size_t n, un
         std::size_t left = 0;
         bool whole = true;
     };
-    std::vector<Slice> slices(threads);
+    std::vector<Slice> slices(count);
     UnitsScratch& scratch = ScratchOfThread();
-    if (threads == 1) {
+    if (count == 1) {
         slices[0].buffers = &scratch;
     }
-    std::vector<UnitsPiece> pieces(threads);
+    std::vector<UnitsPiece> pieces(count);
     UnitsResult result = UnitsResult::Done;
     void* into = nullptr;
     unsigned outUnit = 0;
     const auto first = [&](std::size_t k) {
-        const std::size_t start = n / threads * k;
-        const std::size_t end = k + 1 == threads ? n : n / threads * (k + 1);
+        const std::size_t start = n / count * k;
+        const std::size_t end = k + 1 == count ? n : n / count * (k + 1);
         const std::size_t from = start >= kBack ? start - kBack : 0;
         const std::size_t to = std::min(n, end + ahead);
         Slice& s = slices[k];
@@ -301,6 +321,9 @@ UnitsResult SlicedUnits(const SliceRule& rule, const void* in, std::size_t n, un
         Output& out = s.buffers->out;
         unsigned char* room = out.Reserve(rule.MaxOutputSize(size));
         out.SetSize(rule.TranslatePiece(text, a, b, size, to == n, room, s.invalid, s.left));
+        if (s.buffers == &s.own) {
+            Output().Swap(s.own.text);
+        }
         pieces[k] = {out.data(), out.size(), MeasureUtf8AsUcs(out.data(), out.size()), 0};
     };
     const auto between = [&] {
@@ -313,7 +336,7 @@ UnitsResult SlicedUnits(const SliceRule& rule, const void* in, std::size_t n, un
         return MakeRoom(pieces, room, into, outUnit, result);
     };
     const auto second = [&](std::size_t k) { DecodePiece(pieces[k], into, outUnit); };
-    TwoPhases(threads, first, between, second);
+    TwoPhases(threads, count, first, between, second);
     if (scratch.text.capacity() > kKeptScratch) {
         Output().Swap(scratch.text);
     }

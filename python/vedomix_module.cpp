@@ -1,12 +1,13 @@
 // import vedomix: the C API of libvedomix for Python. Each rule is opened once
-// and kept for the life of the process; translations run without the GIL, so
-// threads (a Dask worker's, say) translate in parallel.
+// and kept for the life of the process; translations of all but short texts
+// run without the GIL, so threads (a Dask worker's, say) translate in parallel.
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
 #include <bit>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -122,14 +123,22 @@ std::string_view Utf8Of(const py::str& text) {
 using Units = vedomix_status (*)(const vedomix_rule*, const void*, size_t, unsigned,
                                  vedomix_units_room, void*, vedomix_counts*);
 
+// A text this short is translated with the GIL held: it takes a few
+// microseconds, less than letting the GIL go and taking it back twice.
+constexpr std::size_t kLockedBelow = 4096;
+
 // The result of a translation into code points: a str made to its measure,
 // which the library fills in as it lies, without the GIL.
 struct StrRoom {
     PyObject* made = nullptr;
+    bool unlocked = false;  // the GIL was released for the call
 
     static void* Make(void* context, std::size_t length, unsigned maxChar, unsigned* unit) {
         auto* self = static_cast<StrRoom*>(context);
-        const py::gil_scoped_acquire held;
+        std::optional<py::gil_scoped_acquire> held;
+        if (self->unlocked) {
+            held.emplace();
+        }
         if (length > static_cast<std::size_t>(PY_SSIZE_T_MAX)) {
             return nullptr;
         }
@@ -202,8 +211,11 @@ py::str Text(Units units, Call call, const py::str& text, const vedomix_rule* ru
     const auto kind = static_cast<unsigned>(PyUnicode_KIND(object));
     StrRoom room;
     vedomix_status status;
-    {
-        py::gil_scoped_release unlocked;
+    if (length < kLockedBelow) {
+        status = units(rule, data, length, kind, &StrRoom::Make, &room, nullptr);
+    } else {
+        room.unlocked = true;
+        const py::gil_scoped_release unlocked;
         status = units(rule, data, length, kind, &StrRoom::Make, &room, nullptr);
     }
     auto made = py::reinterpret_steal<py::str>(room.made);

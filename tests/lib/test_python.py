@@ -186,7 +186,8 @@ class Calls(unittest.TestCase):
         self.assertTrue(first_line.endswith(" " + vedomix.__version__), first_line)
 
     def test_threads_share_the_rules(self):
-        texts = [TEXT * (i % 7 + 1) for i in range(64)]
+        # Short texts are translated holding the GIL, longer ones without.
+        texts = [TEXT * (i % 7 + 1) * (1 if i % 2 else 40) for i in range(64)]
         expected = [vedomix.translate(t, system="icao-doc-9303") for t in texts]
         with concurrent.futures.ThreadPoolExecutor(max_workers=8) as pool:
             got = list(pool.map(lambda t: vedomix.translate(t, system="icao-doc-9303"), texts))
