@@ -101,7 +101,8 @@ bool HasSsse3() {
 }
 #endif
 
-template <class Unit>
+// Pairs: UTF-16, where a high and a low surrogate are one code point.
+template <class Unit, bool Pairs = false>
 std::size_t Encode(const Unit* p, std::size_t from, std::size_t to, unsigned char* out,
                    bool& whole) {
     unsigned char* o = out;
@@ -128,6 +129,17 @@ std::size_t Encode(const Unit* p, std::size_t from, std::size_t to, unsigned cha
 #endif
         // The units the fast ways leave, a few at a time before they try again.
         for (const std::size_t stop = std::min(to, i + 8); i < stop; ++i) {
+            if constexpr (Pairs) {
+                if (p[i] >= 0xD800 && p[i] < 0xDC00 && i + 1 < to && p[i + 1] >= 0xDC00 &&
+                    p[i + 1] < 0xE000) {
+                    o += EncodeUtf8Sequence(0x10000 +
+                                                ((static_cast<char32_t>(p[i]) - 0xD800) << 10) +
+                                                (p[i + 1] - 0xDC00),
+                                            o);
+                    ++i;
+                    continue;
+                }
+            }
             if (!EncodeOne(p[i], o)) {
                 whole = false;
                 return static_cast<std::size_t>(o - out);
@@ -186,7 +198,7 @@ bool Ascii16(const unsigned char* t, Unit* o) {
 #endif
 }
 
-template <class Unit>
+template <class Unit, bool Pairs = false>
 void Decode(const unsigned char* t, std::size_t n, Unit* o) {
     std::size_t i = 0;
     while (i < n) {
@@ -208,7 +220,12 @@ void Decode(const unsigned char* t, std::size_t n, Unit* o) {
             *o++ = t[i++];
             continue;
         }
-        *o++ = static_cast<Unit>(Next(t, n, i));
+        const char32_t cp = Next(t, n, i);
+        if constexpr (Pairs) {
+            o += EncodeUtf16(cp, reinterpret_cast<char16_t*>(o));
+        } else {
+            *o++ = static_cast<Unit>(cp);
+        }
     }
 }
 
@@ -224,6 +241,17 @@ std::size_t EncodeUcsUtf8(const void* units, unsigned unit, std::size_t from, st
         default:
             return Encode(static_cast<const std::uint32_t*>(units), from, to, out, whole);
     }
+}
+
+std::size_t EncodeUtf16Utf8(const char16_t* units, std::size_t from, std::size_t to,
+                            unsigned char* out, bool& whole) {
+    static_assert(sizeof(char16_t) == sizeof(std::uint16_t));
+    return Encode<std::uint16_t, true>(reinterpret_cast<const std::uint16_t*>(units), from, to, out,
+                                       whole);
+}
+
+void DecodeUtf8Utf16(const unsigned char* text, std::size_t n, char16_t* out) {
+    Decode<std::uint16_t, true>(text, n, reinterpret_cast<std::uint16_t*>(out));
 }
 
 UcsSize MeasureUtf8AsUcs(const unsigned char* t, std::size_t n) {
@@ -245,6 +273,7 @@ UcsSize MeasureUtf8AsUcs(const unsigned char* t, std::size_t n) {
         }
         const char32_t cp = Next(t, n, i);
         top = cp > top ? cp : top;
+        size.astral += cp >= 0x10000 ? 1 : 0;
     }
     size.length = length;
     size.maxChar = top < 0x80 ? 0x7F : top < 0x100 ? 0xFF : top < 0x10000 ? 0xFFFF : 0x10FFFF;

@@ -1,6 +1,7 @@
 // Text held as code points of one fixed size, 1, 2 or 4 bytes each in the
 // machine's byte order (Latin-1, UCS-2, UCS-4), as Python holds a string, to
-// and from UTF-8. Each unit is one code point: no surrogate pairs.
+// and from UTF-8: each unit is one code point, no surrogate pairs. And
+// UTF-16, as JavaScript holds one, the same way.
 #pragma once
 
 #include <cstddef>
@@ -22,11 +23,20 @@ std::size_t EncodeUcsUtf8(const void* units, unsigned unit, std::size_t from, st
 struct UcsSize {
     std::size_t length = 0;
     char32_t maxChar = 0x7F;
+    std::size_t astral = 0;  // code points past U+FFFF, two units each in UTF-16
 };
 UcsSize MeasureUtf8AsUcs(const unsigned char* text, std::size_t n);
 
 // Decodes text[0..n) into units of `unit` bytes at `out`, as many as
 // MeasureUtf8AsUcs counts; every code point must fit the unit.
 void DecodeUtf8Ucs(const unsigned char* text, std::size_t n, unsigned unit, void* out);
+
+// The same for UTF-16 in the machine's byte order, where a high surrogate
+// and the low one after it are one code point: a lone surrogate clears
+// `whole`, and so does a pair that `to` cuts. Three bytes a unit of room.
+std::size_t EncodeUtf16Utf8(const char16_t* units, std::size_t from, std::size_t to,
+                            unsigned char* out, bool& whole);
+// Decodes into UTF-16: length + astral units of MeasureUtf8AsUcs.
+void DecodeUtf8Utf16(const unsigned char* text, std::size_t n, char16_t* out);
 
 }  // namespace vedomix

@@ -236,6 +236,74 @@ void DecodePiece(const UnitsPiece& piece, void* into, unsigned unit) {
     DecodeUtf8Ucs(piece.text, piece.size, unit, static_cast<char*>(into) + piece.offset * unit);
 }
 
+// Where the code points of a translation in slices go: memory a caller's
+// room gives, or UTF-16 in an Output.
+class Sink {
+public:
+    virtual ~Sink() = default;
+    // Sets each piece's place; false with `result` set when there is no room.
+    virtual bool Make(std::vector<UnitsPiece>& pieces, UnitsResult& result) = 0;
+    virtual void Write(const UnitsPiece& piece) const = 0;
+};
+
+class RoomSink final : public Sink {
+public:
+    explicit RoomSink(const UnitsRoom& room) : room_(room) {}
+    bool Make(std::vector<UnitsPiece>& pieces, UnitsResult& result) override {
+        return MakeRoom(pieces, room_, into_, unit_, result);
+    }
+    void Write(const UnitsPiece& piece) const override { DecodePiece(piece, into_, unit_); }
+
+private:
+    const UnitsRoom& room_;
+    void* into_ = nullptr;
+    unsigned unit_ = 0;
+};
+
+class Utf16Sink final : public Sink {
+public:
+    explicit Utf16Sink(Output& out) : out_(out) {}
+    bool Make(std::vector<UnitsPiece>& pieces, UnitsResult& /*result*/) override {
+        std::size_t total = 0;
+        for (UnitsPiece& piece : pieces) {
+            piece.offset = total;
+            total += piece.length.length + piece.length.astral;
+        }
+        into_ = reinterpret_cast<char16_t*>(out_.Reserve(total * sizeof(char16_t)));
+        out_.SetSize(total * sizeof(char16_t));
+        return true;
+    }
+    void Write(const UnitsPiece& piece) const override {
+        DecodeUtf8Utf16(piece.text, piece.size, into_ + piece.offset);
+    }
+
+private:
+    Output& out_;
+    char16_t* into_ = nullptr;
+};
+
+// What a translation in slices reads: code points of one size, or UTF-16.
+struct Source {
+    const void* units;
+    std::size_t n;
+    unsigned unit;  // 1, 2 or 4; 2 for UTF-16
+    bool utf16;
+
+    std::size_t Room(std::size_t count) const { return count * (utf16 ? 3 : MaxUtf8PerUnit(unit)); }
+    std::size_t Encode(std::size_t from, std::size_t to, unsigned char* out, bool& whole) const {
+        return utf16 ? EncodeUtf16Utf8(static_cast<const char16_t*>(units), from, to, out, whole)
+                     : EncodeUcsUtf8(units, unit, from, to, out, whole);
+    }
+    // Whether a cut at i would part the two halves of a surrogate pair.
+    bool Parts(std::size_t i) const {
+        if (!utf16 || i == 0 || i >= n) {
+            return false;
+        }
+        const auto* p = static_cast<const char16_t*>(units);
+        return IsHighSurrogate(p[i - 1]) && IsLowSurrogate(p[i]);
+    }
+};
+
 // UTF-8 text[0..n) into the room, decoded in slices side by side when large.
 UnitsResult DeliverUnits(const unsigned char* text, std::size_t n, const UnitsRoom& room) {
     const std::size_t threads = ThreadsFor(n);
@@ -280,14 +348,14 @@ UnitsScratch& ScratchOfThread() {
 // The slice rule over code points, as Sliced over UTF-8: each slice makes
 // the UTF-8 of its own part and of what the rule reads around it, translates
 // it, and, once the room is made, writes its code points in their place.
-UnitsResult SlicedUnits(const SliceRule& rule, const void* in, std::size_t n, unsigned unit,
-                        const UnitsRoom& room, Tally& tally) {
+UnitsResult SlicedText(const SliceRule& rule, const Source& in, Sink& sink, Tally& tally) {
+    const std::size_t n = in.n;
     // A slice reads back to where the character before its start begins (a
     // unit is at least one byte, a character at most four) and on past its
     // end for the rule's margin and a character more.
     constexpr std::size_t kBack = 4;
     const std::size_t ahead = rule.Margin() + 8;
-    const std::size_t threads = ThreadsFor(n * std::min(unit, 2u));
+    const std::size_t threads = ThreadsFor(n * std::min(in.unit, 2u));
     const std::size_t count = SlicesFor(threads, n, 2 * (ahead + kBack));
     struct Slice {
         UnitsScratch own;
@@ -303,18 +371,19 @@ UnitsResult SlicedUnits(const SliceRule& rule, const void* in, std::size_t n, un
     }
     std::vector<UnitsPiece> pieces(count);
     UnitsResult result = UnitsResult::Done;
-    void* into = nullptr;
-    unsigned outUnit = 0;
+    // Cut where no surrogate pair is parted.
+    const auto cut = [&](std::size_t at) { return in.Parts(at) ? at + 1 : at; };
     const auto first = [&](std::size_t k) {
-        const std::size_t start = n / count * k;
-        const std::size_t end = k + 1 == count ? n : n / count * (k + 1);
-        const std::size_t from = start >= kBack ? start - kBack : 0;
-        const std::size_t to = std::min(n, end + ahead);
+        const std::size_t start = cut(n / count * k);
+        const std::size_t end = k + 1 == count ? n : cut(n / count * (k + 1));
+        std::size_t from = start >= kBack ? start - kBack : 0;
+        from -= in.Parts(from) ? 1 : 0;
+        const std::size_t to = cut(std::min(n, end + ahead));
         Slice& s = slices[k];
-        unsigned char* text = s.buffers->text.Reserve((to - from) * MaxUtf8PerUnit(unit));
-        const std::size_t a = EncodeUcsUtf8(in, unit, from, start, text, s.whole);
-        const std::size_t b = a + EncodeUcsUtf8(in, unit, start, end, text + a, s.whole);
-        const std::size_t size = b + EncodeUcsUtf8(in, unit, end, to, text + b, s.whole);
+        unsigned char* text = s.buffers->text.Reserve(in.Room(to - from));
+        const std::size_t a = in.Encode(from, start, text, s.whole);
+        const std::size_t b = a + in.Encode(start, end, text + a, s.whole);
+        const std::size_t size = b + in.Encode(end, to, text + b, s.whole);
         if (!s.whole) {
             return;
         }
@@ -333,9 +402,9 @@ UnitsResult SlicedUnits(const SliceRule& rule, const void* in, std::size_t n, un
                 return false;
             }
         }
-        return MakeRoom(pieces, room, into, outUnit, result);
+        return sink.Make(pieces, result);
     };
-    const auto second = [&](std::size_t k) { DecodePiece(pieces[k], into, outUnit); };
+    const auto second = [&](std::size_t k) { sink.Write(pieces[k]); };
     TwoPhases(threads, count, first, between, second);
     if (scratch.text.capacity() > kKeptScratch) {
         Output().Swap(scratch.text);
@@ -343,9 +412,11 @@ UnitsResult SlicedUnits(const SliceRule& rule, const void* in, std::size_t n, un
     if (scratch.out.capacity() > kKeptScratch) {
         Output().Swap(scratch.out);
     }
-    for (const Slice& s : slices) {
-        tally.malformed += s.invalid;
-        tally.leftOver += s.left;
+    if (result == UnitsResult::Done) {
+        for (const Slice& s : slices) {
+            tally.malformed += s.invalid;
+            tally.leftOver += s.left;
+        }
     }
     return result;
 }
@@ -410,17 +481,28 @@ public:
 
     ReverseKind reverse() const override { return KindOf(reverse_); }
 
-    // Every rule runs fastest on UTF-8 both ways, in slices side by side.
-    Charset preferred() const override { return Charset::Utf8; }
+    // UTF-16 both ways goes in slices side by side, each making the UTF-8 of
+    // its own part and the UTF-16 of its translation: a binding whose
+    // strings are UTF-16 then makes no UTF-8 of its own, in one thread.
+    Charset preferred() const override { return Charset::Utf16; }
 
     void Translate(std::string_view in, Charset from, Charset to, Direction direction, Output& out,
                    Tally& tally) const override {
         const ByteSides sides{BytesOf(from), BytesOf(to), direction == Direction::Back};
         if (from == Charset::Utf16 && to == Charset::Utf16 && !sides.reverse) {
-            // Text to text, so that what UTF-8 cannot hold (a lone surrogate) passes as it is.
             std::u16string copy;
+            const std::u16string_view units = Utf16View(in, copy);
+            if (const SliceRule* slices =
+                    For({Encoding::Utf8, Encoding::Utf8, false}).Slices(true)) {
+                Utf16Sink sink(out);
+                if (SlicedText(*slices, {units.data(), units.size(), 2, true}, sink, tally) ==
+                    UnitsResult::Done) {
+                    return;
+                }
+            }
+            // Text to text, so that what UTF-8 cannot hold (a lone surrogate) passes as it is.
             Counts counts;
-            const std::u16string translated = Text().Translate(Utf16View(in, copy), counts);
+            const std::u16string translated = Text().Translate(units, counts);
             out.Assign(translated.data(), translated.size() * sizeof(char16_t));
             Add(counts, tally);
             return;
@@ -445,7 +527,8 @@ public:
         if (direction == Direction::Forward) {
             const ByteSides sides{Encoding::Utf8, Encoding::Utf8, false};
             if (const SliceRule* slices = For(sides).Slices(true)) {
-                return SlicedUnits(*slices, in, n, unit, room, tally);
+                RoomSink sink(room);
+                return SlicedText(*slices, {in, n, unit, false}, sink, tally);
             }
         }
         return Engine::TranslateUnits(in, n, unit, direction, room, tally);

@@ -450,6 +450,67 @@ static void test_units(void) {
     }
 }
 
+/* Large UTF-16 texts go in slices side by side, cut anywhere, a surrogate
+ * pair included: what UTF-8 gives, with the same counts; a lone surrogate
+ * still passes as it is. */
+static void test_large_utf16(void) {
+    const uint16_t probe = 1;
+    const char* utf16 = *(const unsigned char*)&probe == 1 ? "UTF-16LE" : "UTF-16BE";
+    static const struct {
+        const char* rule;
+        unsigned flags;
+        const char* piece;
+        size_t repeat;
+    } cases[] = {
+        {"icao-doc-9303", 0, "Съешь же ещё этих мягких французских булок, ЩУКА 😀 ёж.\n", 40000},
+        {"icao-doc-9303", 0, "Ж😀", 700000},
+        {"Default Assignment", VEDOMIX_CAPS, "ЩУКА😀Щука ", 200000},
+    };
+    for (size_t i = 0; i < sizeof cases / sizeof *cases; ++i) {
+        vedomix_rule* rule = open_rule(cases[i].rule, cases[i].flags);
+        const size_t piece = strlen(cases[i].piece), size = piece * cases[i].repeat;
+        char* big = malloc(size);
+        for (size_t r = 0; r < cases[i].repeat; ++r) {
+            memcpy(big + r * piece, cases[i].piece, piece);
+        }
+        char *expected = NULL, *wide = NULL, *got = NULL, *narrow = NULL;
+        size_t expected_size = 0, got_size = 0;
+        vedomix_counts counts8, counts16;
+        CHECK(vedomix_translate_alloc(rule, big, size, VEDOMIX_UTF8, VEDOMIX_UTF8, &expected,
+                                      &expected_size, &counts8) == VEDOMIX_OK,
+              "case %zu in UTF-8", i);
+        const size_t wide_size = convert(utf16, "UTF-8", big, size, &wide);
+        CHECK(vedomix_translate_alloc(rule, wide, wide_size, VEDOMIX_UTF16, VEDOMIX_UTF16, &got,
+                                      &got_size, &counts16) == VEDOMIX_OK,
+              "case %zu in UTF-16", i);
+        const size_t narrow_size = convert("UTF-8", utf16, got, got_size, &narrow);
+        CHECK(narrow_size == expected_size && memcmp(narrow, expected, narrow_size) == 0 &&
+                  counts16.left_over == counts8.left_over,
+              "case %zu (%s): UTF-16 gives %zu bytes of UTF-8, UTF-8 %zu", i, cases[i].rule,
+              narrow_size, expected_size);
+        free(narrow);
+        /* A lone surrogate at the end: the same, and the surrogate after it. */
+        char* lone = malloc(wide_size + 2);
+        memcpy(lone, wide, wide_size);
+        const uint16_t surrogate = 0xD800;
+        memcpy(lone + wide_size, &surrogate, 2);
+        char* with = NULL;
+        size_t with_size = 0;
+        CHECK(vedomix_translate_alloc(rule, lone, wide_size + 2, VEDOMIX_UTF16, VEDOMIX_UTF16,
+                                      &with, &with_size, NULL) == VEDOMIX_OK &&
+                  with_size == got_size + 2 && memcmp(with, got, got_size) == 0 &&
+                  memcmp(with + got_size, &surrogate, 2) == 0,
+              "case %zu: a lone surrogate at the end", i);
+        vedomix_free(with);
+        free(lone);
+        vedomix_free(got);
+        free(wide);
+        vedomix_free(expected);
+        free(big);
+        vedomix_rule_close(rule);
+    }
+}
+
 static void test_errors(void) {
     vedomix_rule* rule = (vedomix_rule*)&failures;
     CHECK(vedomix_rule_open("no such rule", 0, &rule) == VEDOMIX_ERROR_UNKNOWN_RULE && !rule,
@@ -773,6 +834,7 @@ int main(int argc, char** argv) {
     test_errors();
     test_utf16();
     test_units();
+    test_large_utf16();
     test_rule_list();
     test_slugs();
     test_threads();
