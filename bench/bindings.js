@@ -13,28 +13,37 @@ const repeat = Number(repeatArg || 3);
 const text = fs.readFileSync(textFile, 'utf8');
 const mb = Math.floor(Buffer.byteLength(text) / (1024 * 1024));
 
-function best(runs, call) {
-  let min = Infinity;
-  for (let i = 0; i < runs; ++i) {
-    // A string of its own each run, flat, as text read from a file is.
-    const copy = (text + ' ').slice(0, -1);
-    copy.charCodeAt(copy.length >> 1);
-    const start = process.hrtime.bigint();
-    call(copy);
-    min = Math.min(min, Number(process.hrtime.bigint() - start) / 1e6);
-  }
-  return min;
+function once(call) {
+  // A string of its own each run, flat, as text read from a file is.
+  const copy = (text + ' ').slice(0, -1);
+  copy.charCodeAt(copy.length >> 1);
+  const start = process.hrtime.bigint();
+  call(copy);
+  return Number(process.hrtime.bigint() - start) / 1e6;
 }
 
-for (const [label, ours, theirs] of [
-  ['wikipedia', 'wikipedia', iuliia.WIKIPEDIA],
-  ['icao', 'icao-doc-9303', iuliia.ICAO_DOC_9303],
-]) {
-  // iuliia takes seconds a run: it is timed fewer times.
-  const them = best(Math.max(1, repeat >> 1), (t) => iuliia.translate(t, theirs));
-  const us = best(repeat, (t) => vedomix.translate(t, ours));
+const calls = {
+  iuliia_wikipedia: (t) => iuliia.translate(t, iuliia.WIKIPEDIA),
+  iuliia_icao: (t) => iuliia.translate(t, iuliia.ICAO_DOC_9303),
+  wikipedia: (t) => vedomix.translate(t, 'wikipedia'),
+  icao: (t) => vedomix.translate(t, 'icao-doc-9303'),
+  table: (t) => vedomix.translate(t),
+};
+// Round by round, both sides in each, so that a busy moment of a shared
+// machine weighs on both alike; the best run of each counts. iuliia takes
+// seconds a run: it is timed every other round.
+const best = Object.fromEntries(Object.keys(calls).map((name) => [name, Infinity]));
+for (let round = 0; round < repeat; ++round) {
+  for (const [name, call] of Object.entries(calls)) {
+    if (!name.startsWith('iuliia') || round % 2 === 0) {
+      best[name] = Math.min(best[name], once(call));
+    }
+  }
+}
+for (const label of ['wikipedia', 'icao']) {
+  const them = best[`iuliia_${label}`];
+  const us = best[label];
   console.log(`node_${label}_vs_iuliia_${mb}MB: ${(them / us).toFixed(1)}`);
   console.log(`node_${label}_vs_iuliia_${mb}MB_ms: ${us.toFixed(1)} vs ${them.toFixed(1)}`);
 }
-const table = best(repeat, (t) => vedomix.translate(t));
-console.log(`node_table_${mb}MB_ms: ${table.toFixed(1)}`);
+console.log(`node_table_${mb}MB_ms: ${best.table.toFixed(1)}`);

@@ -29,10 +29,22 @@ def main():
     with open(path, encoding="utf-8") as f:
         text = f.read()
     mb = len(text.encode()) // (1024 * 1024)
-    # transliterate takes seconds a run: it is timed fewer times.
-    theirs = best(max(1, repeat // 2), text, lambda t: translit(t, "ru", reversed=True))
-    for label, system in (("table", "Default Assignment"), ("icao", "icao-doc-9303")):
-        ours = best(repeat, text, lambda t: vedomix.translate(t, system=system))
+    calls = {
+        "transliterate": lambda t: translit(t, "ru", reversed=True),
+        "table": lambda t: vedomix.translate(t, system="Default Assignment"),
+        "icao": lambda t: vedomix.translate(t, system="icao-doc-9303"),
+    }
+    # Round by round, both sides in each, so that a busy moment of a shared
+    # machine weighs on both alike; the best run of each counts.
+    # transliterate takes most of a second a run: it is timed every other round.
+    times = {name: [] for name in calls}
+    for round_ in range(repeat):
+        for name, call in calls.items():
+            if name != "transliterate" or round_ % 2 == 0:
+                times[name].append(best(1, text, call))
+    theirs = min(times["transliterate"])
+    for label in ("table", "icao"):
+        ours = min(times[label])
         print(f"python_{label}_vs_transliterate_{mb}MB: {theirs / ours:.1f}")
         print(f"python_{label}_vs_transliterate_{mb}MB_ms: {ours * 1000:.1f} vs {theirs * 1000:.1f}")
     lines = text.splitlines()[:100000]

@@ -87,6 +87,16 @@ struct Tally {
 
 enum class Direction { Forward, Back };
 
+// Where a translation into code points goes, as vedomix_units_room says:
+// room for `length` code points none above `maxChar`, in units of the size
+// it sets, or null.
+struct UnitsRoom {
+    void* (*make)(void* context, std::size_t length, unsigned maxChar, unsigned* unit);
+    void* context;
+};
+
+enum class UnitsResult { Done, NotUnicode, NoRoom, BadUnit };
+
 // 0 none, 1 longest match, 2 exact, as vedomix_reverse.
 using ReverseKind = int;
 
@@ -103,6 +113,13 @@ public:
     // UTF-16 input has an even size.
     virtual void Translate(std::string_view in, Charset from, Charset to, Direction direction,
                            Output& out, Tally& tally) const = 0;
+    // Text as code points of `unit` bytes each (1, 2 or 4; checked by the
+    // caller) into the room `room` gives, in units of the size it chooses.
+    // NotUnicode, before the room is asked for, when a unit is a surrogate or
+    // above U+10FFFF. By default through Translate on UTF-8.
+    virtual UnitsResult TranslateUnits(const void* in, std::size_t n, unsigned unit,
+                                       Direction direction, const UnitsRoom& room,
+                                       Tally& tally) const;
 };
 
 enum class OpenError { None, UnknownRule, TableFile };

@@ -195,6 +195,38 @@ vedomix_status RunAlloc(const vedomix_rule* rule, const char* in, std::size_t in
     });
 }
 
+vedomix_status RunUnits(const vedomix_rule* rule, const void* in, std::size_t length,
+                        unsigned unitSize, Direction direction, vedomix_units_room room,
+                        void* context, vedomix_counts* counts) {
+    if (rule == nullptr || room == nullptr || (in == nullptr && length > 0) ||
+        (unitSize != 1 && unitSize != 2 && unitSize != 4)) {
+        return VEDOMIX_ERROR_INVALID_ARGUMENT;
+    }
+    if (direction == Direction::Back && rule->engine->reverse() == 0) {
+        return VEDOMIX_ERROR_NO_REVERSE;
+    }
+    if (direction == Direction::Forward && rule->readsBackOnly) {
+        return VEDOMIX_ERROR_INVALID_ARGUMENT;
+    }
+    return Guarded([&] {
+        vedomix::capi::Tally tally;
+        const vedomix::capi::UnitsResult result = rule->engine->TranslateUnits(
+            in == nullptr ? "" : in, length, unitSize, direction, {room, context}, tally);
+        switch (result) {
+            case vedomix::capi::UnitsResult::Done:
+                break;
+            case vedomix::capi::UnitsResult::NotUnicode:
+                return VEDOMIX_ERROR_ENCODING;
+            case vedomix::capi::UnitsResult::NoRoom:
+                return VEDOMIX_ERROR_NO_MEMORY;
+            case vedomix::capi::UnitsResult::BadUnit:
+                return VEDOMIX_ERROR_INVALID_ARGUMENT;
+        }
+        Report(tally, counts);
+        return VEDOMIX_OK;
+    });
+}
+
 // --- Slugs ---------------------------------------------------------------------
 
 // Latin letters with marks (U+00C0..U+017F) as the plain small letter; "."
@@ -424,6 +456,18 @@ vedomix_status vedomix_reverse_text_alloc(const vedomix_rule* rule, const char* 
                                           size_t* out_size, vedomix_counts* counts) {
     return RunAlloc(rule, in, in_size, ValueOf(from), ValueOf(to), Direction::Back, out, out_size,
                     counts);
+}
+
+vedomix_status vedomix_translate_units(const vedomix_rule* rule, const void* in, size_t length,
+                                       unsigned unit_size, vedomix_units_room room, void* context,
+                                       vedomix_counts* counts) {
+    return RunUnits(rule, in, length, unit_size, Direction::Forward, room, context, counts);
+}
+
+vedomix_status vedomix_reverse_units(const vedomix_rule* rule, const void* in, size_t length,
+                                     unsigned unit_size, vedomix_units_room room, void* context,
+                                     vedomix_counts* counts) {
+    return RunUnits(rule, in, length, unit_size, Direction::Back, room, context, counts);
 }
 
 vedomix_status vedomix_slug(const vedomix_rule* rule, const char* in, size_t in_size, char* out,

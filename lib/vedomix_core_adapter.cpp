@@ -3,9 +3,12 @@
 // for, so the library and the filter give the same bytes and counts.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <exception>
+#include <latch>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -18,6 +21,7 @@
 #include "core/textfile.h"
 #include "core/translit_slices.h"
 #include "core/translit_utf8.h"
+#include "core/ucs.h"
 #include "lib/core_adapter.h"
 
 namespace vedomix::capi {
@@ -93,18 +97,336 @@ void Add(const Counts& counts, Tally& tally) {
 constexpr std::size_t kParallelFrom = 2 << 20;
 constexpr std::size_t kMaxThreads = 8;
 
+std::size_t Processors() {
+    // Asked once: glibc reads the count of processors from a file.
+    static const std::size_t processors =
+        std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMaxThreads);
+    return processors;
+}
+
+// Threads for an input of about `bytes` bytes of UTF-8.
+std::size_t ThreadsFor(std::size_t bytes) {
+    return bytes < kParallelFrom ? 1 : std::min(Processors(), bytes / (kParallelFrom / 2));
+}
+
+// Slices for `threads` threads over `n` units: many a thread, each small
+// enough that what it makes stays in the processor's cache from one step to
+// the next, and so that a thread the system holds back for a while (on a
+// busy machine) leaves its share to the others instead of keeping them all
+// waiting; none so short that `least` units (what it reads around itself)
+// weigh on it. Measured on 10 MB of Russian text: a third faster than one
+// slice a thread.
+std::size_t SlicesFor(std::size_t threads, std::size_t n, std::size_t least) {
+    if (threads <= 1) {
+        return 1;
+    }
+    constexpr std::size_t kSlicesPerThread = 8;
+    constexpr std::size_t kShortestSlice = 128 << 10;
+    return std::max<std::size_t>(
+        1, std::min(threads * kSlicesPerThread, n / std::max(kShortestSlice, least)));
+}
+
+// Runs first(k) for every k below `slices` on up to `threads` threads (this
+// one among them), each taking the next slice left; then between() on this
+// thread alone; then, when it returned true, second(k) for every k the same
+// way. What any of them throws is thrown here once every thread is done.
+template <class First, class Between, class Second>
+void TwoPhases(std::size_t threads, std::size_t slices, const First& first, const Between& between,
+               const Second& second) {
+    threads = std::min(threads, slices);
+    if (threads <= 1) {
+        for (std::size_t k = 0; k < slices; ++k) {
+            first(k);
+        }
+        if (between()) {
+            for (std::size_t k = 0; k < slices; ++k) {
+                second(k);
+            }
+        }
+        return;
+    }
+    std::vector<std::exception_ptr> failed(slices);
+    std::atomic<std::size_t> nextFirst{0};
+    std::atomic<std::size_t> nextSecond{0};
+    const auto drain = [&](std::atomic<std::size_t>& next, const auto& phase) {
+        for (std::size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < slices;) {
+            try {
+                phase(k);
+            } catch (...) {
+                failed[k] = std::current_exception();
+            }
+        }
+    };
+    std::latch firstDone(static_cast<std::ptrdiff_t>(threads));
+    std::latch go(1);
+    bool proceed = false;  // written before `go` opens, read after
+    std::size_t started = 1;
+    {
+        std::vector<std::jthread> running;
+        try {
+            running.reserve(threads - 1);
+            for (; started < threads; ++started) {
+                running.emplace_back([&] {
+                    drain(nextFirst, first);
+                    firstDone.count_down();
+                    go.wait();
+                    if (proceed) {
+                        drain(nextSecond, second);
+                    }
+                });
+            }
+        } catch (...) {
+            // Fewer threads: those running and this one take every slice.
+        }
+        drain(nextFirst, first);
+        firstDone.count_down(static_cast<std::ptrdiff_t>(threads - started));
+        firstDone.arrive_and_wait();
+        if (std::all_of(failed.begin(), failed.end(), [](const auto& e) { return !e; })) {
+            try {
+                proceed = between();
+            } catch (...) {
+                failed[0] = std::current_exception();
+            }
+        }
+        go.count_down();
+        if (proceed) {
+            drain(nextSecond, second);
+        }
+    }
+    for (const std::exception_ptr& e : failed) {
+        if (e) {
+            std::rethrow_exception(e);
+        }
+    }
+}
+
+// What one slice of a translation into code points made.
+struct UnitsPiece {
+    const unsigned char* text = nullptr;  // its UTF-8
+    std::size_t size = 0;
+    UcsSize length;
+    std::size_t offset = 0;  // code points before it
+};
+
+// Asks `room` for the pieces' code points; false with `result` set when
+// there is none, or not in a unit they fit.
+bool MakeRoom(std::vector<UnitsPiece>& pieces, const UnitsRoom& room, void*& into, unsigned& unit,
+              UnitsResult& result) {
+    std::size_t total = 0;
+    char32_t top = 0x7F;
+    for (UnitsPiece& piece : pieces) {
+        piece.offset = total;
+        total += piece.length.length;
+        top = std::max(top, piece.length.maxChar);
+    }
+    unit = 0;
+    into = room.make(room.context, total, static_cast<unsigned>(top), &unit);
+    if (into == nullptr) {
+        result = UnitsResult::NoRoom;
+        return false;
+    }
+    if (!(unit == 4 || (unit == 2 && top <= 0xFFFF) || (unit == 1 && top <= 0xFF))) {
+        result = UnitsResult::BadUnit;
+        return false;
+    }
+    return true;
+}
+
+void DecodePiece(const UnitsPiece& piece, void* into, unsigned unit) {
+    DecodeUtf8Ucs(piece.text, piece.size, unit, static_cast<char*>(into) + piece.offset * unit);
+}
+
+// Where the code points of a translation in slices go: memory a caller's
+// room gives, or UTF-16 in an Output.
+class Sink {
+public:
+    virtual ~Sink() = default;
+    // Sets each piece's place; false with `result` set when there is no room.
+    virtual bool Make(std::vector<UnitsPiece>& pieces, UnitsResult& result) = 0;
+    virtual void Write(const UnitsPiece& piece) const = 0;
+};
+
+class RoomSink final : public Sink {
+public:
+    explicit RoomSink(const UnitsRoom& room) : room_(room) {}
+    bool Make(std::vector<UnitsPiece>& pieces, UnitsResult& result) override {
+        return MakeRoom(pieces, room_, into_, unit_, result);
+    }
+    void Write(const UnitsPiece& piece) const override { DecodePiece(piece, into_, unit_); }
+
+private:
+    const UnitsRoom& room_;
+    void* into_ = nullptr;
+    unsigned unit_ = 0;
+};
+
+class Utf16Sink final : public Sink {
+public:
+    explicit Utf16Sink(Output& out) : out_(out) {}
+    bool Make(std::vector<UnitsPiece>& pieces, UnitsResult& /*result*/) override {
+        std::size_t total = 0;
+        for (UnitsPiece& piece : pieces) {
+            piece.offset = total;
+            total += piece.length.length + piece.length.astral;
+        }
+        into_ = reinterpret_cast<char16_t*>(out_.Reserve(total * sizeof(char16_t)));
+        out_.SetSize(total * sizeof(char16_t));
+        return true;
+    }
+    void Write(const UnitsPiece& piece) const override {
+        DecodeUtf8Utf16(piece.text, piece.size, into_ + piece.offset);
+    }
+
+private:
+    Output& out_;
+    char16_t* into_ = nullptr;
+};
+
+// What a translation in slices reads: code points of one size, or UTF-16.
+struct Source {
+    const void* units;
+    std::size_t n;
+    unsigned unit;  // 1, 2 or 4; 2 for UTF-16
+    bool utf16;
+
+    std::size_t Room(std::size_t count) const { return count * (utf16 ? 3 : MaxUtf8PerUnit(unit)); }
+    std::size_t Encode(std::size_t from, std::size_t to, unsigned char* out, bool& whole) const {
+        return utf16 ? EncodeUtf16Utf8(static_cast<const char16_t*>(units), from, to, out, whole)
+                     : EncodeUcsUtf8(units, unit, from, to, out, whole);
+    }
+    // Whether a cut at i would part the two halves of a surrogate pair.
+    bool Parts(std::size_t i) const {
+        if (!utf16 || i == 0 || i >= n) {
+            return false;
+        }
+        const auto* p = static_cast<const char16_t*>(units);
+        return IsHighSurrogate(p[i - 1]) && IsLowSurrogate(p[i]);
+    }
+};
+
+// UTF-8 text[0..n) into the room, decoded in slices side by side when large.
+UnitsResult DeliverUnits(const unsigned char* text, std::size_t n, const UnitsRoom& room) {
+    const std::size_t threads = ThreadsFor(n);
+    const std::size_t count = SlicesFor(threads, n, 0);
+    std::vector<UnitsPiece> pieces(count);
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        std::size_t end = k + 1 == count ? n : n / count * (k + 1);
+        // A piece ends where a sequence starts: at a byte that continues none.
+        while (end < n && (text[end] & 0xC0) == 0x80) {
+            ++end;
+        }
+        pieces[k].text = text + at;
+        pieces[k].size = end - std::min(end, at);
+        at = std::max(at, end);
+    }
+    UnitsResult result = UnitsResult::Done;
+    void* into = nullptr;
+    unsigned unit = 0;
+    TwoPhases(
+        threads, count,
+        [&](std::size_t k) { pieces[k].length = MeasureUtf8AsUcs(pieces[k].text, pieces[k].size); },
+        [&] { return MakeRoom(pieces, room, into, unit, result); },
+        [&](std::size_t k) { DecodePiece(pieces[k], into, unit); });
+    return result;
+}
+
+// Each thread keeps the buffers of its last small translation into code
+// points, so many short texts do not allocate each time; large ones go.
+constexpr std::size_t kKeptScratch = 1 << 20;
+
+struct UnitsScratch {
+    Output text;
+    Output out;
+};
+
+UnitsScratch& ScratchOfThread() {
+    thread_local UnitsScratch scratch;
+    return scratch;
+}
+
+// The slice rule over code points, as Sliced over UTF-8: each slice makes
+// the UTF-8 of its own part and of what the rule reads around it, translates
+// it, and, once the room is made, writes its code points in their place.
+UnitsResult SlicedText(const SliceRule& rule, const Source& in, Sink& sink, Tally& tally) {
+    const std::size_t n = in.n;
+    // A slice reads back to where the character before its start begins (a
+    // unit is at least one byte, a character at most four) and on past its
+    // end for the rule's margin and a character more.
+    constexpr std::size_t kBack = 4;
+    const std::size_t ahead = rule.Margin() + 8;
+    const std::size_t threads = ThreadsFor(n * std::min(in.unit, 2u));
+    const std::size_t count = SlicesFor(threads, n, 2 * (ahead + kBack));
+    struct Slice {
+        UnitsScratch own;
+        UnitsScratch* buffers = &own;
+        std::size_t invalid = 0;
+        std::size_t left = 0;
+        bool whole = true;
+    };
+    std::vector<Slice> slices(count);
+    UnitsScratch& scratch = ScratchOfThread();
+    if (count == 1) {
+        slices[0].buffers = &scratch;
+    }
+    std::vector<UnitsPiece> pieces(count);
+    UnitsResult result = UnitsResult::Done;
+    // Cut where no surrogate pair is parted.
+    const auto cut = [&](std::size_t at) { return in.Parts(at) ? at + 1 : at; };
+    const auto first = [&](std::size_t k) {
+        const std::size_t start = cut(n / count * k);
+        const std::size_t end = k + 1 == count ? n : cut(n / count * (k + 1));
+        std::size_t from = start >= kBack ? start - kBack : 0;
+        from -= in.Parts(from) ? 1 : 0;
+        const std::size_t to = cut(std::min(n, end + ahead));
+        Slice& s = slices[k];
+        unsigned char* text = s.buffers->text.Reserve(in.Room(to - from));
+        const std::size_t a = in.Encode(from, start, text, s.whole);
+        const std::size_t b = a + in.Encode(start, end, text + a, s.whole);
+        const std::size_t size = b + in.Encode(end, to, text + b, s.whole);
+        if (!s.whole) {
+            return;
+        }
+        Output& out = s.buffers->out;
+        unsigned char* room = out.Reserve(rule.MaxOutputSize(size));
+        out.SetSize(rule.TranslatePiece(text, a, b, size, to == n, room, s.invalid, s.left));
+        if (s.buffers == &s.own) {
+            Output().Swap(s.own.text);
+        }
+        pieces[k] = {out.data(), out.size(), MeasureUtf8AsUcs(out.data(), out.size()), 0};
+    };
+    const auto between = [&] {
+        for (const Slice& s : slices) {
+            if (!s.whole) {
+                result = UnitsResult::NotUnicode;
+                return false;
+            }
+        }
+        return sink.Make(pieces, result);
+    };
+    const auto second = [&](std::size_t k) { sink.Write(pieces[k]); };
+    TwoPhases(threads, count, first, between, second);
+    if (scratch.text.capacity() > kKeptScratch) {
+        Output().Swap(scratch.text);
+    }
+    if (scratch.out.capacity() > kKeptScratch) {
+        Output().Swap(scratch.out);
+    }
+    if (result == UnitsResult::Done) {
+        for (const Slice& s : slices) {
+            tally.malformed += s.invalid;
+            tally.leftOver += s.left;
+        }
+    }
+    return result;
+}
+
 // The slice rule over in[0..n) into `out`: in one piece straight into the
 // output's room, or, for a large input, in slices on several threads, each
 // reading the whole input around its slice.
 void Sliced(const SliceRule& rule, const unsigned char* in, std::size_t n, Output& out,
             Counts& counts) {
-    std::size_t threads = 1;
-    if (n >= kParallelFrom) {
-        // Asked once: glibc reads the count of processors from a file.
-        static const std::size_t processors =
-            std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMaxThreads);
-        threads = std::min(processors, n / (kParallelFrom / 2));
-    }
+    const std::size_t threads = ThreadsFor(n);
     if (threads <= 1) {
         std::size_t invalid = 0;
         std::size_t left = 0;
@@ -159,17 +481,28 @@ public:
 
     ReverseKind reverse() const override { return KindOf(reverse_); }
 
-    // Every rule runs fastest on UTF-8 both ways, in slices side by side.
-    Charset preferred() const override { return Charset::Utf8; }
+    // UTF-16 both ways goes in slices side by side, each making the UTF-8 of
+    // its own part and the UTF-16 of its translation: a binding whose
+    // strings are UTF-16 then makes no UTF-8 of its own, in one thread.
+    Charset preferred() const override { return Charset::Utf16; }
 
     void Translate(std::string_view in, Charset from, Charset to, Direction direction, Output& out,
                    Tally& tally) const override {
         const ByteSides sides{BytesOf(from), BytesOf(to), direction == Direction::Back};
         if (from == Charset::Utf16 && to == Charset::Utf16 && !sides.reverse) {
-            // Text to text, so that what UTF-8 cannot hold (a lone surrogate) passes as it is.
             std::u16string copy;
+            const std::u16string_view units = Utf16View(in, copy);
+            if (const SliceRule* slices =
+                    For({Encoding::Utf8, Encoding::Utf8, false}).Slices(true)) {
+                Utf16Sink sink(out);
+                if (SlicedText(*slices, {units.data(), units.size(), 2, true}, sink, tally) ==
+                    UnitsResult::Done) {
+                    return;
+                }
+            }
+            // Text to text, so that what UTF-8 cannot hold (a lone surrogate) passes as it is.
             Counts counts;
-            const std::u16string translated = Text().Translate(Utf16View(in, copy), counts);
+            const std::u16string translated = Text().Translate(units, counts);
             out.Assign(translated.data(), translated.size() * sizeof(char16_t));
             Add(counts, tally);
             return;
@@ -187,6 +520,18 @@ public:
             }
             Add(counts, tally);
         });
+    }
+
+    UnitsResult TranslateUnits(const void* in, std::size_t n, unsigned unit, Direction direction,
+                               const UnitsRoom& room, Tally& tally) const override {
+        if (direction == Direction::Forward) {
+            const ByteSides sides{Encoding::Utf8, Encoding::Utf8, false};
+            if (const SliceRule* slices = For(sides).Slices(true)) {
+                RoomSink sink(room);
+                return SlicedText(*slices, {in, n, unit, false}, sink, tally);
+            }
+        }
+        return Engine::TranslateUnits(in, n, unit, direction, room, tally);
     }
 
 private:
@@ -261,6 +606,21 @@ private:
 };
 
 }  // namespace
+
+UnitsResult Engine::TranslateUnits(const void* in, std::size_t n, unsigned unit,
+                                   Direction direction, const UnitsRoom& room, Tally& tally) const {
+    Output utf8;
+    bool whole = true;
+    unsigned char* text = utf8.Reserve(n * MaxUtf8PerUnit(unit));
+    utf8.SetSize(EncodeUcsUtf8(in, unit, 0, n, text, whole));
+    if (!whole) {
+        return UnitsResult::NotUnicode;
+    }
+    Output out;
+    Translate({reinterpret_cast<const char*>(utf8.data()), utf8.size()}, Charset::Utf8,
+              Charset::Utf8, direction, out, tally);
+    return DeliverUnits(out.data(), out.size(), room);
+}
 
 std::unique_ptr<Engine> OpenEngine(const std::string& name, bool caps, OpenError& error) {
     error = OpenError::None;

@@ -1,11 +1,13 @@
 // import vedomix: the C API of libvedomix for Python. Each rule is opened once
-// and kept for the life of the process; translations run without the GIL, so
-// threads (a Dask worker's, say) translate in parallel.
+// and kept for the life of the process; translations of all but short texts
+// run without the GIL, so threads (a Dask worker's, say) translate in parallel.
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <bit>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -118,43 +120,115 @@ std::string_view Utf8Of(const py::str& text) {
     return {data, static_cast<std::size_t>(size)};
 }
 
-py::str Text(Call call, const py::str& text, const vedomix_rule* rule, const std::string& system) {
+using Units = vedomix_status (*)(const vedomix_rule*, const void*, size_t, unsigned,
+                                 vedomix_units_room, void*, vedomix_counts*);
+
+// A text this short is translated with the GIL held: it takes a few
+// microseconds, less than letting the GIL go and taking it back twice.
+constexpr std::size_t kLockedBelow = 4096;
+
+// The result of a translation into code points: a str made to its measure,
+// which the library fills in as it lies, without the GIL.
+struct StrRoom {
+    PyObject* made = nullptr;
+    bool unlocked = false;  // the GIL was released for the call
+
+    static void* Make(void* context, std::size_t length, unsigned maxChar, unsigned* unit) {
+        auto* self = static_cast<StrRoom*>(context);
+        std::optional<py::gil_scoped_acquire> held;
+        if (self->unlocked) {
+            held.emplace();
+        }
+        if (length > static_cast<std::size_t>(PY_SSIZE_T_MAX)) {
+            return nullptr;
+        }
+        self->made = PyUnicode_New(static_cast<Py_ssize_t>(length), static_cast<Py_UCS4>(maxChar));
+        if (self->made == nullptr) {
+            return nullptr;
+        }
+        *unit = static_cast<unsigned>(PyUnicode_KIND(self->made));
+        return PyUnicode_DATA(self->made);
+    }
+};
+
+// The text as UTF-16 and back, for a text that holds lone surrogates, which
+// the code point calls refuse (UTF-8 cannot hold them): they pass as they are.
+py::str Utf16Text(Call call, PyObject* object, const vedomix_rule* rule,
+                  const std::string& system) {
+    const int kind = PyUnicode_KIND(object);
+    const Py_ssize_t length = PyUnicode_GET_LENGTH(object);
+    std::u16string wide;
+    std::string_view units;
+    if (kind == PyUnicode_2BYTE_KIND) {
+        units = std::string_view(static_cast<const char*>(PyUnicode_DATA(object)),
+                                 static_cast<std::size_t>(length) * sizeof(char16_t));
+    } else {
+        for (Py_ssize_t i = 0; i < length; ++i) {
+            const Py_UCS4 c = PyUnicode_READ(kind, PyUnicode_DATA(object), i);
+            if (c < 0x10000) {
+                wide += static_cast<char16_t>(c);
+            } else {
+                wide += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+                wide += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+            }
+        }
+        units = std::string_view(reinterpret_cast<const char*>(wide.data()),
+                                 wide.size() * sizeof(char16_t));
+    }
     LibraryBuffer out;
-    PyObject* const object = text.ptr();
-    // Russian text lives in Python as two bytes a character. Where the rule
-    // reads UTF-16 fastest, the text is handed over as it lies and comes back
-    // the same way, with no UTF-8 made on either side; so is one whose lone
-    // surrogates UTF-8 cannot hold. Everything else goes through UTF-8.
-    bool wide = PyUnicode_KIND(object) == PyUnicode_2BYTE_KIND;
-    std::string_view utf8;
-    if (!wide || vedomix_rule_preferred_encoding(rule) != VEDOMIX_UTF16) {
-        Py_ssize_t size = 0;
-        const char* data = PyUnicode_AsUTF8AndSize(object, &size);
-        if (data != nullptr) {
-            utf8 = std::string_view(data, static_cast<std::size_t>(size));
-            wide = false;
-        } else if (!wide || !PyErr_ExceptionMatches(PyExc_UnicodeEncodeError)) {
-            throw py::error_already_set();
-        } else {
-            PyErr_Clear();
-        }
-    }
-    if (wide) {
-        const std::string_view units(
-            static_cast<const char*>(PyUnicode_DATA(object)),
-            static_cast<std::size_t>(PyUnicode_GET_LENGTH(object)) * sizeof(char16_t));
-        const std::string_view result =
-            Run(call, rule, units, VEDOMIX_UTF16, VEDOMIX_UTF16, out, nullptr, system);
-        PyObject* made = PyUnicode_FromKindAndData(PyUnicode_2BYTE_KIND, result.data(),
-                                                   static_cast<Py_ssize_t>(result.size() / 2));
-        if (made == nullptr) {
-            throw py::error_already_set();
-        }
-        return py::reinterpret_steal<py::str>(made);
-    }
     const std::string_view result =
-        Run(call, rule, utf8, VEDOMIX_UTF8, VEDOMIX_UTF8, out, nullptr, system);
-    return py::str(result.data(), result.size());
+        Run(call, rule, units, VEDOMIX_UTF16, VEDOMIX_UTF16, out, nullptr, system);
+    PyObject* made = nullptr;
+    if (kind == PyUnicode_2BYTE_KIND) {
+        // Two surrogates in a row stay two characters, as they came.
+        made = PyUnicode_FromKindAndData(PyUnicode_2BYTE_KIND, result.data(),
+                                         static_cast<Py_ssize_t>(result.size() / 2));
+    } else {
+        int order = std::endian::native == std::endian::little ? -1 : 1;
+        made = PyUnicode_DecodeUTF16(result.data(), static_cast<Py_ssize_t>(result.size()),
+                                     "surrogatepass", &order);
+    }
+    if (made == nullptr) {
+        throw py::error_already_set();
+    }
+    return py::reinterpret_steal<py::str>(made);
+}
+
+py::str Text(Units units, Call call, const py::str& text, const vedomix_rule* rule,
+             const std::string& system) {
+    PyObject* const object = text.ptr();
+#if PY_VERSION_HEX < 0x030C0000
+    if (PyUnicode_READY(object) != 0) {
+        throw py::error_already_set();
+    }
+#endif
+    // The str's own storage (one, two or four bytes a character) goes to the
+    // library as it lies, and the result comes back as a str: no UTF-8 is
+    // made on this side, and the library works on a large text in slices
+    // side by side, each encoding and decoding its own part.
+    const void* data = PyUnicode_DATA(object);
+    const auto length = static_cast<std::size_t>(PyUnicode_GET_LENGTH(object));
+    const auto kind = static_cast<unsigned>(PyUnicode_KIND(object));
+    StrRoom room;
+    vedomix_status status;
+    if (length < kLockedBelow) {
+        status = units(rule, data, length, kind, &StrRoom::Make, &room, nullptr);
+    } else {
+        room.unlocked = true;
+        const py::gil_scoped_release unlocked;
+        status = units(rule, data, length, kind, &StrRoom::Make, &room, nullptr);
+    }
+    auto made = py::reinterpret_steal<py::str>(room.made);
+    if (status == VEDOMIX_OK) {
+        return made;
+    }
+    if (PyErr_Occurred() != nullptr) {
+        throw py::error_already_set();
+    }
+    if (status == VEDOMIX_ERROR_ENCODING) {
+        return Utf16Text(call, object, rule, system);
+    }
+    Raise(status, "rule '" + system + "'");
 }
 
 py::dict Counts(const vedomix_counts& counts) {
@@ -238,7 +312,8 @@ PYBIND11_MODULE(vedomix, m) {
     m.def(
         "translate",
         [](const py::str& text, const std::string& system, bool caps) {
-            return Text(vedomix_translate_alloc, text, Rule(system, caps), system);
+            return Text(vedomix_translate_units, vedomix_translate_alloc, text, Rule(system, caps),
+                        system);
         },
         py::arg("text"), py::arg("system") = kDefaultRule, py::arg("caps") = false,
         "The text transliterated by a table or system (see systems()), or by the table file "
@@ -248,7 +323,7 @@ PYBIND11_MODULE(vedomix, m) {
         [](const py::str& text, const py::object& system) {
             std::string name;
             const vedomix_rule* rule = BackRule(system, name);
-            return Text(vedomix_reverse_text_alloc, text, rule, name);
+            return Text(vedomix_reverse_units, vedomix_reverse_text_alloc, text, rule, name);
         },
         py::arg("text"), py::arg("system") = py::none(),
         "Latin back to Cyrillic with a system that has a way back (systems()[i]['reverse'] is "

@@ -15,7 +15,7 @@ const TEXT =
   'ЩУКА, Подъезд, Ёлка, объём; Україна ґ — 2024 😀\n';
 
 function runFilter(input, ...options) {
-  const done = spawnSync(FILTER, options, { input });
+  const done = spawnSync(FILTER, options, { input, maxBuffer: 1 << 26 });
   assert.ok(done.status <= 1, done.stderr.toString());
   return { out: done.stdout, warnings: done.stderr.toString() };
 }
@@ -76,6 +76,27 @@ test('the informal reader when no system is given, as the filter', () => {
   const cp = runFilter(Buffer.from(informal), '--reverse', '--from=utf-8', '--to=cp1251');
   const got = vedomix.reverseBuffer(Buffer.from(informal), { to: 'cp1251' });
   assert.deepStrictEqual(got.output, cp.out);
+});
+
+test('large strings go in slices side by side, as one pass of the filter', () => {
+  // Cut anywhere: inside words, between capitals, between the halves of a
+  // surrogate pair; one-byte strings (Latin-1) and lone surrogates too.
+  const cases = [
+    ['icao-doc-9303', TEXT.repeat(30000)],
+    ['icao-doc-9303', 'Ж😀'.repeat(700000)],
+    ['wikipedia', TEXT.repeat(30000).slice(0, -17)],
+    ['Default Assignment', 'Plain ascii, café and «guillemets».\n'.repeat(90000)],
+  ];
+  for (const [system, text] of cases) {
+    assert.ok(Buffer.byteLength(text) > 3 << 20);
+    const { out } = runFilter(Buffer.from(text), '-t', system, '--encoding=utf-8');
+    assert.strictEqual(vedomix.translate(text, system), out.toString(), system);
+  }
+  const big = TEXT.repeat(30000);
+  assert.strictEqual(
+    vedomix.translate(big + '\ud800', 'icao-doc-9303'),
+    vedomix.translate(big, 'icao-doc-9303') + '\ud800',
+  );
 });
 
 test('slugs', () => {

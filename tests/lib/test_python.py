@@ -123,20 +123,62 @@ class Calls(unittest.TestCase):
             vedomix.translate(b"bytes are not text")
 
     def test_text_that_is_not_utf8_safe(self):
-        # A lone surrogate, which UTF-8 cannot hold, passes as it is.
+        # A lone surrogate, which UTF-8 cannot hold, passes as it is, in a
+        # string of two bytes a character or of four.
         for system in ("Default Assignment", "icao-doc-9303"):
-            self.assertEqual(vedomix.translate("б\ud800ж", system=system),
-                             vedomix.translate("б", system=system) + "\ud800"
-                             + vedomix.translate("ж", system=system))
+            for before, after in (("б", "ж"), ("😀б", "ж"), ("б", "\udc00ж")):
+                with self.subTest(system=system, before=before, after=after):
+                    self.assertEqual(vedomix.translate(before + "\ud800" + after, system=system),
+                                     vedomix.translate(before, system=system) + "\ud800"
+                                     + vedomix.translate(after, system=system))
         self.assertEqual(vedomix.translate("a\0б"), "a\0b")
 
     def test_every_kind_of_python_string(self):
-        # Latin-1 only, two bytes a character, and four (a character past
-        # U+FFFF): the same translation whichever way the text is held.
-        for text in ("plain ascii é", "Щука é", "Щука é 😀", "😀"):
-            for system in ("Default Assignment", "icao-doc-9303"):
-                expected, _ = run_filter(text.encode(), "-t", system, "--encoding=utf-8")
-                self.assertEqual(vedomix.translate(text, system=system), expected.decode())
+        # ASCII, Latin-1, two bytes a character, and four (a character past
+        # U+FFFF): the same translation whichever way the text is held, and
+        # a result held as Python would hold it (an ASCII result is marked
+        # so, a string is held in the narrowest kind: equality tells).
+        for text in ("", "plain ascii", "plain ascii é", "Щука", "Щука é", "Щука é 😀", "😀",
+                     "Ёж — «ёж»"):
+            for system in ("Default Assignment", "icao-doc-9303", "Pycckue bykBbI"):
+                with self.subTest(text=text, system=system):
+                    expected, _ = run_filter(text.encode(), "-t", system, "--encoding=utf-8")
+                    got = vedomix.translate(text, system=system)
+                    self.assertEqual(got, expected.decode())
+                    self.assertEqual(got.isascii(), expected.isascii())
+                    back, _ = run_filter(expected, "-t", "gost-779", "--reverse",
+                                         "--encoding=utf-8")
+                    self.assertEqual(vedomix.reverse(got, "gost-779"), back.decode())
+
+    def test_large_strings_of_every_kind_in_slices(self):
+        # Over 2 MB a str is translated in slices side by side; cut where it
+        # may be (inside a word, a capital's neighbours, a character past
+        # U+FFFF), every kind of string gives what one pass of the filter does.
+        latin1 = "Plain ascii, café and «guillemets»; NAÏVE façade.\n"
+        kinds = {
+            "ascii": ("Plain ASCII words, Shchuka and ZHUK.\n" * 90000, ("icao-doc-9303",)),
+            "latin-1": (latin1 * 60000, ("Default Assignment",)),
+            "ucs-2": (TEXT.replace("😀", "☃") * 30000,
+                      ("icao-doc-9303", "Default Assignment", "bgn-pcgn")),
+            "ucs-4": (TEXT * 30000, ("icao-doc-9303", "wikipedia")),
+        }
+        for kind, (big, systems) in kinds.items():
+            self.assertGreater(len(big.encode()), 3 << 20)
+            for system in systems:
+                for trim in (0, 9, 17, 1234):
+                    text = big[: len(big) - trim]
+                    with self.subTest(kind=kind, system=system, trim=trim):
+                        expected, _ = run_filter(text.encode(), "-t", system, "--encoding=utf-8")
+                        self.assertEqual(vedomix.translate(text, system=system),
+                                         expected.decode())
+        caps = TEXT * 30000
+        expected, _ = run_filter(caps.encode(), "-t", "Default Assignment", "--caps",
+                                 "--encoding=utf-8")
+        self.assertEqual(vedomix.translate(caps, caps=True), expected.decode())
+        # The way back of a large text, decoded into the str in slices.
+        latin = vedomix.translate(TEXT, system="gost-779") * 40000
+        expected, _ = run_filter(latin.encode(), "-t", "gost-779", "--reverse", "--encoding=utf-8")
+        self.assertEqual(vedomix.reverse(latin, "gost-779"), expected.decode())
 
     def test_version(self):
         out, _ = run_filter(b"", "--version")
@@ -144,7 +186,8 @@ class Calls(unittest.TestCase):
         self.assertTrue(first_line.endswith(" " + vedomix.__version__), first_line)
 
     def test_threads_share_the_rules(self):
-        texts = [TEXT * (i % 7 + 1) for i in range(64)]
+        # Short texts are translated holding the GIL, longer ones without.
+        texts = [TEXT * (i % 7 + 1) * (1 if i % 2 else 40) for i in range(64)]
         expected = [vedomix.translate(t, system="icao-doc-9303") for t in texts]
         with concurrent.futures.ThreadPoolExecutor(max_workers=8) as pool:
             got = list(pool.map(lambda t: vedomix.translate(t, system="icao-doc-9303"), texts))

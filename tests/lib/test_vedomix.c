@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <iconv.h>
 #include <pthread.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -276,6 +277,238 @@ static void test_utf16(void) {
                             &out_size, NULL) == VEDOMIX_ERROR_INVALID_ARGUMENT,
           "UTF-16 of an odd size");
     vedomix_rule_close(rule);
+}
+
+/* A room for the code point calls: units of `unit` bytes (0: the narrowest
+ * that holds max_char), or no memory at all when `refuse`. */
+struct units_room {
+    unsigned unit;
+    int refuse;
+    int calls;
+    size_t length;
+    unsigned max_char;
+    unsigned chosen;
+    void* memory;
+};
+
+static void* make_room(void* context, size_t length, unsigned max_char, unsigned* unit_size) {
+    struct units_room* room = context;
+    ++room->calls;
+    room->length = length;
+    room->max_char = max_char;
+    if (room->refuse) {
+        return NULL;
+    }
+    const unsigned unit = room->unit           ? room->unit
+                          : max_char <= 0xFF   ? 1
+                          : max_char <= 0xFFFF ? 2
+                                               : 4;
+    *unit_size = room->chosen = unit;
+    free(room->memory);
+    room->memory = malloc(length * unit + 1);
+    return room->memory;
+}
+
+/* iconv's name of code points in units of `unit` bytes, in the machine's order. */
+static const char* units_name(unsigned unit) {
+    const uint16_t probe = 1;
+    const int little = *(const unsigned char*)&probe == 1;
+    return unit == 1   ? "LATIN1"
+           : unit == 2 ? (little ? "UCS-2LE" : "UCS-2BE")
+                       : (little ? "UCS-4LE" : "UCS-4BE");
+}
+
+/* Strings held as code points of one size, as Python holds them, give what
+ * UTF-8 gives, both ways; the room is asked once, for the exact length and
+ * the narrowest bound, and a wider unit than needed is taken too. */
+static void test_units(void) {
+    static const struct {
+        const char* rule;
+        int reverse;
+        unsigned unit;
+        const char* text;
+        unsigned max_char;
+    } cases[] = {
+        {"icao-doc-9303", 0, 2, "Съешь ещё этих мягких булок. Україна — «ёж»", 0xFFFF},
+        {"icao-doc-9303", 0, 2, "Щука и ёж", 0x7F},
+        {"icao-doc-9303", 0, 1, "plain ascii", 0x7F},
+        {"Default Assignment", 0, 4, "Щука 😀 ґ", 0x10FFFF},
+        {"Default Assignment", 0, 1, "café au lait", 0xFF},
+        {"gost-779", 1, 2, "Ob\xCA\xBA\xC3\xABm s\xCA\xBA\xC3\xABmki", 0xFFFF},
+        {"Pycckue bykBbI", 0, 1, "", 0x7F},
+    };
+    for (size_t i = 0; i < sizeof cases / sizeof *cases; ++i) {
+        vedomix_rule* rule = open_rule(cases[i].rule, 0);
+        const size_t size = strlen(cases[i].text);
+        char *expected = NULL, *in = NULL, *got = NULL, *expected4 = NULL;
+        size_t expected_size = 0;
+        CHECK((cases[i].reverse ? vedomix_reverse_text_alloc : vedomix_translate_alloc)(
+                  rule, cases[i].text, size, VEDOMIX_UTF8, VEDOMIX_UTF8, &expected, &expected_size,
+                  NULL) == VEDOMIX_OK,
+              "utf-8 %zu", i);
+        const size_t length =
+            convert(units_name(4), "UTF-8", expected, expected_size, &expected4) / 4;
+        const unsigned unit = cases[i].unit;
+        const size_t in_length =
+            convert(units_name(unit), "UTF-8", cases[i].text, size, &in) / unit;
+        for (unsigned wide = 0; wide <= 4; wide += 4) {
+            struct units_room room = {wide, 0, 0, 0, 0, 0, NULL};
+            vedomix_counts counts;
+            const vedomix_status status =
+                (cases[i].reverse ? vedomix_reverse_units : vedomix_translate_units)(
+                    rule, in, in_length, unit, make_room, &room, &counts);
+            CHECK(status == VEDOMIX_OK && room.calls == 1 && room.length == length &&
+                      room.max_char == cases[i].max_char,
+                  "case %zu: status %d, %d calls, length %zu of %zu, max %#x", i, status,
+                  room.calls, room.length, length, room.max_char);
+            const size_t got_size =
+                convert("UTF-8", units_name(room.chosen), room.memory, length * room.chosen, &got);
+            CHECK(got_size == expected_size && memcmp(got, expected, got_size) == 0,
+                  "case %zu (%s), unit %u: '%.*s', UTF-8 gives '%.*s'", i, cases[i].rule,
+                  room.chosen, (int)got_size, got, (int)expected_size, expected);
+            free(got);
+            free(room.memory);
+        }
+        free(expected4);
+        free(in);
+        vedomix_free(expected);
+        vedomix_rule_close(rule);
+    }
+
+    /* A text large enough to go in slices side by side, four bytes a unit. */
+    static const char line[] = "Съешь же ещё этих мягких французских булок, ЩУКА 😀 ёж.\n";
+    const size_t repeat = 40000, line_size = strlen(line);
+    char* big = malloc(line_size * repeat);
+    for (size_t r = 0; r < repeat; ++r) {
+        memcpy(big + r * line_size, line, line_size);
+    }
+    vedomix_rule* rule = open_rule("icao-doc-9303", 0);
+    char *expected = NULL, *in = NULL, *got = NULL;
+    size_t expected_size = 0;
+    CHECK(vedomix_translate_alloc(rule, big, line_size * repeat, VEDOMIX_UTF8, VEDOMIX_UTF8,
+                                  &expected, &expected_size, NULL) == VEDOMIX_OK,
+          "large text");
+    const size_t in_length = convert(units_name(4), "UTF-8", big, line_size * repeat, &in) / 4;
+    struct units_room room = {0, 0, 0, 0, 0, 0, NULL};
+    CHECK(vedomix_translate_units(rule, in, in_length, 4, make_room, &room, NULL) == VEDOMIX_OK,
+          "large text in units");
+    const size_t got_size =
+        convert("UTF-8", units_name(room.chosen), room.memory, room.length * room.chosen, &got);
+    CHECK(got_size == expected_size && memcmp(got, expected, got_size) == 0,
+          "large text: %zu bytes, UTF-8 gives %zu", got_size, expected_size);
+    free(got);
+    free(room.memory);
+    free(in);
+    free(big);
+    vedomix_free(expected);
+
+    /* Errors, each before the room is asked for but the room's own. */
+    const uint16_t surrogate[] = {0x416, 0xD800, 0x416};
+    const uint32_t beyond[] = {0x416, 0x110000};
+    const uint16_t dash[] = {0x2014};
+    const struct {
+        const vedomix_rule* rule;
+        const void* in;
+        size_t length;
+        unsigned unit;
+        struct units_room room;
+        vedomix_units_room make;
+        vedomix_status status;
+        int calls;
+    } errors[] = {
+        {rule, surrogate, 3, 2, {0}, make_room, VEDOMIX_ERROR_ENCODING, 0},
+        {rule, beyond, 2, 4, {0}, make_room, VEDOMIX_ERROR_ENCODING, 0},
+        {rule, surrogate, 3, 3, {0}, make_room, VEDOMIX_ERROR_INVALID_ARGUMENT, 0},
+        {rule, surrogate, 3, 2, {0}, NULL, VEDOMIX_ERROR_INVALID_ARGUMENT, 0},
+        {rule, NULL, 3, 2, {0}, make_room, VEDOMIX_ERROR_INVALID_ARGUMENT, 0},
+        {NULL, dash, 1, 2, {0}, make_room, VEDOMIX_ERROR_INVALID_ARGUMENT, 0},
+        {rule, dash, 1, 2, {.refuse = 1}, make_room, VEDOMIX_ERROR_NO_MEMORY, 1},
+        {rule, dash, 1, 2, {.unit = 1}, make_room, VEDOMIX_ERROR_INVALID_ARGUMENT, 1},
+        {rule, dash, 1, 2, {.unit = 3}, make_room, VEDOMIX_ERROR_INVALID_ARGUMENT, 1},
+    };
+    for (size_t i = 0; i < sizeof errors / sizeof *errors; ++i) {
+        struct units_room error_room = errors[i].room;
+        const vedomix_status status =
+            vedomix_translate_units(errors[i].rule, errors[i].in, errors[i].length, errors[i].unit,
+                                    errors[i].make, &error_room, NULL);
+        CHECK(status == errors[i].status && error_room.calls == errors[i].calls,
+              "error case %zu: status %d, room asked %d times", i, status, error_room.calls);
+        free(error_room.memory);
+    }
+    struct units_room unused = {0, 0, 0, 0, 0, 0, NULL};
+    CHECK(vedomix_reverse_units(rule, dash, 1, 2, make_room, &unused, NULL) ==
+                  VEDOMIX_ERROR_NO_REVERSE &&
+              unused.calls == 0,
+          "icao has no way back");
+    vedomix_rule_close(rule);
+    vedomix_rule* informal = NULL;
+    if (vedomix_informal_open(&informal) == VEDOMIX_OK) {
+        CHECK(vedomix_translate_units(informal, dash, 1, 2, make_room, &unused, NULL) ==
+                  VEDOMIX_ERROR_INVALID_ARGUMENT,
+              "the informal reader only reads back");
+        vedomix_rule_close(informal);
+    }
+}
+
+/* Large UTF-16 texts go in slices side by side, cut anywhere, a surrogate
+ * pair included: what UTF-8 gives, with the same counts; a lone surrogate
+ * still passes as it is. */
+static void test_large_utf16(void) {
+    const uint16_t probe = 1;
+    const char* utf16 = *(const unsigned char*)&probe == 1 ? "UTF-16LE" : "UTF-16BE";
+    static const struct {
+        const char* rule;
+        unsigned flags;
+        const char* piece;
+        size_t repeat;
+    } cases[] = {
+        {"icao-doc-9303", 0, "Съешь же ещё этих мягких французских булок, ЩУКА 😀 ёж.\n", 40000},
+        {"icao-doc-9303", 0, "Ж😀", 700000},
+        {"Default Assignment", VEDOMIX_CAPS, "ЩУКА😀Щука ", 200000},
+    };
+    for (size_t i = 0; i < sizeof cases / sizeof *cases; ++i) {
+        vedomix_rule* rule = open_rule(cases[i].rule, cases[i].flags);
+        const size_t piece = strlen(cases[i].piece), size = piece * cases[i].repeat;
+        char* big = malloc(size);
+        for (size_t r = 0; r < cases[i].repeat; ++r) {
+            memcpy(big + r * piece, cases[i].piece, piece);
+        }
+        char *expected = NULL, *wide = NULL, *got = NULL, *narrow = NULL;
+        size_t expected_size = 0, got_size = 0;
+        vedomix_counts counts8, counts16;
+        CHECK(vedomix_translate_alloc(rule, big, size, VEDOMIX_UTF8, VEDOMIX_UTF8, &expected,
+                                      &expected_size, &counts8) == VEDOMIX_OK,
+              "case %zu in UTF-8", i);
+        const size_t wide_size = convert(utf16, "UTF-8", big, size, &wide);
+        CHECK(vedomix_translate_alloc(rule, wide, wide_size, VEDOMIX_UTF16, VEDOMIX_UTF16, &got,
+                                      &got_size, &counts16) == VEDOMIX_OK,
+              "case %zu in UTF-16", i);
+        const size_t narrow_size = convert("UTF-8", utf16, got, got_size, &narrow);
+        CHECK(narrow_size == expected_size && memcmp(narrow, expected, narrow_size) == 0 &&
+                  counts16.left_over == counts8.left_over,
+              "case %zu (%s): UTF-16 gives %zu bytes of UTF-8, UTF-8 %zu", i, cases[i].rule,
+              narrow_size, expected_size);
+        free(narrow);
+        /* A lone surrogate at the end: the same, and the surrogate after it. */
+        char* lone = malloc(wide_size + 2);
+        memcpy(lone, wide, wide_size);
+        const uint16_t surrogate = 0xD800;
+        memcpy(lone + wide_size, &surrogate, 2);
+        char* with = NULL;
+        size_t with_size = 0;
+        CHECK(vedomix_translate_alloc(rule, lone, wide_size + 2, VEDOMIX_UTF16, VEDOMIX_UTF16,
+                                      &with, &with_size, NULL) == VEDOMIX_OK &&
+                  with_size == got_size + 2 && memcmp(with, got, got_size) == 0 &&
+                  memcmp(with + got_size, &surrogate, 2) == 0,
+              "case %zu: a lone surrogate at the end", i);
+        vedomix_free(with);
+        free(lone);
+        vedomix_free(got);
+        free(wide);
+        vedomix_free(expected);
+        free(big);
+        vedomix_rule_close(rule);
+    }
 }
 
 static void test_errors(void) {
@@ -600,6 +833,8 @@ int main(int argc, char** argv) {
     test_agrees_with_filter();
     test_errors();
     test_utf16();
+    test_units();
+    test_large_utf16();
     test_rule_list();
     test_slugs();
     test_threads();

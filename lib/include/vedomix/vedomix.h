@@ -173,6 +173,42 @@ VEDOMIX_API vedomix_status vedomix_reverse_text_alloc(const vedomix_rule* rule, 
                                                       size_t* out_size, vedomix_counts* counts);
 
 /*
+ * Text held as code points of one size, as Python holds a string: each unit
+ * of `unit_size` bytes (1, 2 or 4, in the machine's byte order) is one code
+ * point, so 1 is Latin-1, 2 is UCS-2 (no surrogate pairs) and 4 is UCS-4.
+ * The translation is written in the same way into memory the caller gives:
+ * once the library knows it, it calls `room` once, on the calling thread,
+ * with the translation's length in code points and a bound of them,
+ * max_char: the least of 0x7F, 0xFF, 0xFFFF and 0x10FFFF that none of them
+ * exceeds. `room` sets *unit_size to 1, 2 or 4 (a size that holds max_char)
+ * and returns memory for `length` units of it, or NULL to give up (the call
+ * then fails with VEDOMIX_ERROR_NO_MEMORY). Memory the room gave stays the
+ * caller's to keep or free, whatever the call returns. The work runs on
+ * several threads for a large text.
+ */
+typedef void* (*vedomix_units_room)(void* context, size_t length, unsigned max_char,
+                                    unsigned* unit_size);
+
+/*
+ * Translates in[0..length) (`length` units of `unit_size` bytes) into the
+ * memory `room` gives, as vedomix_translate from and to UTF-8. `counts` may
+ * be NULL. Errors: VEDOMIX_ERROR_ENCODING (a unit is a surrogate, U+D800 to
+ * U+DFFF, or above U+10FFFF, found before `room` is called),
+ * VEDOMIX_ERROR_INVALID_ARGUMENT (also a unit size other than 1, 2 or 4,
+ * from the caller or from `room`), VEDOMIX_ERROR_NO_MEMORY.
+ */
+VEDOMIX_API vedomix_status vedomix_translate_units(const vedomix_rule* rule, const void* in,
+                                                   size_t length, unsigned unit_size,
+                                                   vedomix_units_room room, void* context,
+                                                   vedomix_counts* counts);
+/* The way back on code points, as vedomix_reverse_text; errors as above and
+ * VEDOMIX_ERROR_NO_REVERSE. */
+VEDOMIX_API vedomix_status vedomix_reverse_units(const vedomix_rule* rule, const void* in,
+                                                 size_t length, unsigned unit_size,
+                                                 vedomix_units_room room, void* context,
+                                                 vedomix_counts* counts);
+
+/*
  * A slug of UTF-8 text, for URLs and file names: the text translated by
  * `rule` (NULL: the system VEDOMIX_SLUG_SYSTEM), Latin letters with marks
  * taken without them, in lower case; each run of ASCII letters and digits is
