@@ -14,6 +14,12 @@
  *
  * Link with `pkg-config --libs vedomix`, or in CMake
  * `find_package(vedomix)` and the target `vedomix::vedomix`.
+ *
+ * The calls of this header are the whole interface, exported under the
+ * symbol version VEDOMIX_1. The C++ names the library exports under
+ * VEDOMIX_PRIVATE_<release> serve only the release's own programs
+ * (vedomix-translit, vedomix): no part of the interface, they change from
+ * release to release.
  */
 #ifndef VEDOMIX_VEDOMIX_H
 #define VEDOMIX_VEDOMIX_H
