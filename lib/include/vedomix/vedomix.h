@@ -66,6 +66,17 @@ typedef enum vedomix_encoding {
                            a lone surrogate passes as it is */
 } vedomix_encoding;
 
+/*
+ * The encoding a user names, as `vedomix-translit --encoding NAME` takes it:
+ * "utf-8" or "utf8", "cp1251" or "windows-1251", "cp866" or "ibm866", in any
+ * case of ASCII letters; name[0..name_size) need not end in NUL. Whether the
+ * encoding serves as an output is the translating call's to say (code page
+ * 866 is read only). On failure *encoding is left as it was.
+ * Errors: VEDOMIX_ERROR_ENCODING (another name), VEDOMIX_ERROR_INVALID_ARGUMENT.
+ */
+VEDOMIX_API vedomix_status vedomix_encoding_from_name(const char* name, size_t name_size,
+                                                      vedomix_encoding* encoding);
+
 /* What a translation met besides the letters it translated. */
 typedef struct vedomix_counts {
     /* Cyrillic letters the rule has no text for: they pass unchanged. */
