@@ -138,23 +138,15 @@ std::string LocaleCodeset() {
 // utf-8, cp1251 or cp866 (any case). Code page 866 is read only, and through
 // the letters of code page 1251, as the window's DOS import does.
 Encoding ParseEncoding(const std::string& name, bool forOutput) {
-    std::string lower;
-    for (char c : name) {
-        lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    const std::optional<Encoding> encoding = EncodingFromName(name);
+    if (!encoding) {
+        throw Failure{"unknown encoding '" + name + "' (use " + std::string(kEncodingNamesHint) +
+                      ")"};
     }
-    if (lower == "utf-8" || lower == "utf8") {
-        return Encoding::Utf8;
+    if (*encoding == Encoding::Cp866 && forOutput) {
+        throw Failure{"code page 866 can only be read: give it with --from"};
     }
-    if (lower == "cp1251" || lower == "windows-1251") {
-        return Encoding::Cp1251;
-    }
-    if (lower == "cp866" || lower == "ibm866") {
-        if (forOutput) {
-            throw Failure{"code page 866 can only be read: give it with --from"};
-        }
-        return Encoding::Cp866;
-    }
-    throw Failure{"unknown encoding '" + name + "' (use utf-8, cp1251 or cp866)"};
+    return *encoding;
 }
 
 struct Options {

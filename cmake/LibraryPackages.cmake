@@ -17,6 +17,16 @@ function(vedomix_package_docs component package)
 endfunction()
 
 set(vedomix_lib_deb "libvedomix1 (= ${PROJECT_VERSION})")
+# The programs run core from libvedomix1 through its private interface,
+# which only the library of the same release has: they depend on exactly
+# that release. shlibdeps finds the library in the build tree and leaves it
+# to this line.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR}/lib)
+if(CPACK_DEBIAN_PACKAGE_DEPENDS)
+  set(CPACK_DEBIAN_UNSPECIFIED_PACKAGE_DEPENDS "${vedomix_lib_deb}, ${CPACK_DEBIAN_PACKAGE_DEPENDS}")
+else()
+  set(CPACK_DEBIAN_UNSPECIFIED_PACKAGE_DEPENDS "${vedomix_lib_deb}")
+endif()
 set(CPACK_DEBIAN_LIB_PACKAGE_NAME libvedomix1)
 set(CPACK_DEBIAN_LIB_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_LIB_PACKAGE_DEPENDS "")  # what shlibdeps finds, not the window's

@@ -470,4 +470,35 @@ std::string EncodeUtf8(std::u16string_view text) {
     return out;
 }
 
+std::optional<Encoding> EncodingFromName(std::string_view name) {
+    static constexpr struct {
+        std::string_view name;
+        Encoding encoding;
+    } kNames[] = {
+        {"utf-8", Encoding::Utf8},    {"utf8", Encoding::Utf8},
+        {"cp1251", Encoding::Cp1251}, {"windows-1251", Encoding::Cp1251},
+        {"cp866", Encoding::Cp866},   {"ibm866", Encoding::Cp866},
+    };
+    // Only ASCII letters fold: no locale's rules, and no other byte of a
+    // UTF-8 name can pass for one of these.
+    const auto same = [](std::string_view given, std::string_view known) {
+        if (given.size() != known.size()) {
+            return false;
+        }
+        for (std::size_t i = 0; i < given.size(); ++i) {
+            const char c = given[i];
+            if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != known[i]) {
+                return false;
+            }
+        }
+        return true;
+    };
+    for (const auto& entry : kNames) {
+        if (same(name, entry.name)) {
+            return entry.encoding;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace vedomix

@@ -6,11 +6,12 @@
 // style's line end into "\n" (or, for documents, every kind of line end) and
 // encoding turns "\n" into it. A new encoding is one more enumerator, one
 // more case in each of textfile.cpp's switches and in PieceBytesOf
-// (rule.cpp, where a piece of its bytes may end); a user reaches it once the
-// filter's ParseEncoding names it and the window offers it as a file type.
+// (rule.cpp, where a piece of its bytes may end); a user reaches it once
+// EncodingFromName names it and the window offers it as a file type.
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,13 @@ namespace vedomix {
 // window's DOS import does; written, it keeps only the characters it shares
 // with 1251.
 enum class Encoding { Cp1251, Utf8, Cp866 };
+
+// The encoding a user names, for the filter's --encoding, --from and --to and
+// the library's bindings: "utf-8" or "utf8", "cp1251" or "windows-1251",
+// "cp866" or "ibm866", in any case of ASCII letters; none for another name.
+std::optional<Encoding> EncodingFromName(std::string_view name);
+// The names EncodingFromName takes, as a message offers them.
+inline constexpr std::string_view kEncodingNamesHint = "utf-8, cp1251 or cp866";
 
 enum class LineEnd {
     CrLf,

@@ -142,6 +142,10 @@ struct RuleEntry {
 // What the filter's --list shows, in its order.
 std::vector<RuleEntry> ListRules();
 
+// The encoding a user names, as the filter's --encoding takes it; false for
+// a name it does not know.
+bool CharsetFromName(std::string_view name, Charset& charset);
+
 // The code points of UTF-8 text; a malformed sequence is one U+FFFD.
 std::u32string DecodeCodePoints(std::string_view utf8);
 

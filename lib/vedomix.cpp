@@ -364,6 +364,32 @@ const char* vedomix_status_text(vedomix_status status) {
 
 const char* vedomix_version(void) { return VEDOMIX_VERSION; }
 
+vedomix_status vedomix_encoding_from_name(const char* name, size_t name_size,
+                                          vedomix_encoding* encoding) {
+    if (encoding == nullptr || (name == nullptr && name_size != 0)) {
+        return VEDOMIX_ERROR_INVALID_ARGUMENT;
+    }
+    Charset charset{};
+    if (!vedomix::capi::CharsetFromName(std::string_view(name, name_size), charset)) {
+        return VEDOMIX_ERROR_ENCODING;
+    }
+    switch (charset) {
+        case Charset::Utf8:
+            *encoding = VEDOMIX_UTF8;
+            break;
+        case Charset::Cp1251:
+            *encoding = VEDOMIX_CP1251;
+            break;
+        case Charset::Cp866:
+            *encoding = VEDOMIX_CP866;
+            break;
+        case Charset::Utf16:
+            *encoding = VEDOMIX_UTF16;
+            break;
+    }
+    return VEDOMIX_OK;
+}
+
 vedomix_status vedomix_rule_open(const char* name, unsigned flags, vedomix_rule** rule) {
     if (rule == nullptr) {
         return VEDOMIX_ERROR_INVALID_ARGUMENT;

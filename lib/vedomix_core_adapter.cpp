@@ -669,6 +669,25 @@ std::vector<RuleEntry> ListRules() {
     return rules;
 }
 
+bool CharsetFromName(std::string_view name, Charset& charset) {
+    const std::optional<Encoding> encoding = EncodingFromName(name);
+    if (!encoding) {
+        return false;
+    }
+    switch (*encoding) {
+        case Encoding::Utf8:
+            charset = Charset::Utf8;
+            return true;
+        case Encoding::Cp1251:
+            charset = Charset::Cp1251;
+            return true;
+        case Encoding::Cp866:
+            charset = Charset::Cp866;
+            return true;
+    }
+    return false;
+}
+
 std::u32string DecodeCodePoints(std::string_view utf8) {
     std::u32string points;
     points.reserve(utf8.size());

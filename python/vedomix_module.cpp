@@ -75,20 +75,11 @@ const vedomix_rule* BackRule(const py::object& system, std::string& name) {
 }
 
 vedomix_encoding Encoding(const std::string& name) {
-    std::string lower;
-    for (const char c : name) {
-        lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    vedomix_encoding encoding{};
+    if (vedomix_encoding_from_name(name.data(), name.size(), &encoding) != VEDOMIX_OK) {
+        throw py::value_error("unknown encoding '" + name + "' (use utf-8, cp1251 or cp866)");
     }
-    if (lower == "utf-8" || lower == "utf8") {
-        return VEDOMIX_UTF8;
-    }
-    if (lower == "cp1251" || lower == "windows-1251") {
-        return VEDOMIX_CP1251;
-    }
-    if (lower == "cp866" || lower == "ibm866") {
-        return VEDOMIX_CP866;
-    }
-    throw py::value_error("unknown encoding '" + name + "' (use utf-8, cp1251 or cp866)");
+    return encoding;
 }
 
 using Call = vedomix_status (*)(const vedomix_rule*, const char*, size_t, vedomix_encoding,

@@ -113,20 +113,13 @@ vedomix_encoding EncodingOf(Napi::Env env, const Napi::Object& options, const ch
     if (!options.Has(key) || options.Get(key).IsUndefined()) {
         return VEDOMIX_UTF8;
     }
-    std::string name = options.Get(key).ToString().Utf8Value();
-    for (char& c : name) {
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    const std::string name = options.Get(key).ToString().Utf8Value();
+    vedomix_encoding encoding{};
+    if (vedomix_encoding_from_name(name.data(), name.size(), &encoding) != VEDOMIX_OK) {
+        throw Napi::TypeError::New(env,
+                                   "unknown encoding '" + name + "' (use utf-8, cp1251 or cp866)");
     }
-    if (name == "utf-8" || name == "utf8") {
-        return VEDOMIX_UTF8;
-    }
-    if (name == "cp1251" || name == "windows-1251") {
-        return VEDOMIX_CP1251;
-    }
-    if (name == "cp866" || name == "ibm866") {
-        return VEDOMIX_CP866;
-    }
-    throw Napi::TypeError::New(env, "unknown encoding '" + name + "' (use utf-8, cp1251 or cp866)");
+    return encoding;
 }
 
 using Call = vedomix_status (*)(const vedomix_rule*, const char*, size_t, vedomix_encoding,

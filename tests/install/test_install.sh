@@ -18,6 +18,28 @@ DEST=$WORK/root
 DESTDIR=$DEST cmake --install "$BUILD" --prefix /usr > "$WORK/install.log" 2>&1 ||
     { cat "$WORK/install.log" >&2; fail "cmake --install failed"; exit 1; }
 GUI=$(grep -q '^VEDOMIX_BUILD_GUI:BOOL=OFF' "$BUILD/CMakeCache.txt" && echo 0 || echo 1)
+LIBDIR=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$BUILD/CMakeCache.txt")
+VERSION=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD/CMakeCache.txt")
+# The programs run core from libvedomix: the installed ones find the
+# installed library as on a system with the package, and carry no search
+# path of their own; the build tree's find the build tree's, and look in no
+# folder but that (an empty entry would be the current folder).
+LIBRARY=0
+if [ -e "$DEST/usr/$LIBDIR/libvedomix.so.1" ]; then
+    LIBRARY=1
+    export LD_LIBRARY_PATH=$DEST/usr/$LIBDIR
+    for program in cli/vedomix-translit $([ "$GUI" = 1 ] && echo ui/vedomix); do
+        installed=$DEST/usr/bin/${program#*/}
+        readelf -d "$installed" | grep -q 'NEEDED.*\[libvedomix\.so\.1\]' ||
+            fail "${program#*/} does not run on libvedomix.so.1"
+        readelf -d "$installed" | grep -qE '\((RPATH|RUNPATH)\)' &&
+            fail "the installed ${program#*/} has a library search path: $(readelf -d "$installed" | grep PATH)"
+        readelf -V "$installed" | grep -q "Name: VEDOMIX_PRIVATE_$VERSION " ||
+            fail "${program#*/} does not need the private node of release $VERSION"
+        runpath=$(readelf -d "$BUILD/$program" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
+        [ "$runpath" = "$BUILD/lib" ] || fail "the build tree's ${program#*/} searches '$runpath'"
+    done
+fi
 # The sanitizer build and unoptimised builds go without the hardening flags
 # (fortification needs optimisation), so only other builds are checked for them.
 HARDENED=1
@@ -257,6 +279,10 @@ if command -v dpkg-deb > /dev/null && command -v dpkg-shlibdeps > /dev/null; the
         grep -q '^Homepage:' <<< "$info" && [ -z "$HOMEPAGE" ] && fail "package names a home page"
         depends=$(sed -n 's/^Depends: //p' <<< "$info")
         grep -q 'libc6' <<< "$depends" || fail "computed dependencies missing: '$depends'"
+        if [ "$LIBRARY" = 1 ]; then
+            tr ',' '\n' <<< "$depends" | grep -qx " *libvedomix1 (= $VERSION)" ||
+                fail "package does not depend on exactly libvedomix1 $VERSION: '$depends'"
+        fi
         if [ "$GUI" = 1 ]; then
             for lib in libqt6widgets6 libqt6svg6 qt6-translations-l10n libcups2; do
                 grep -q "$lib" <<< "$depends" || fail "package does not depend on $lib: '$depends'"

@@ -31,11 +31,22 @@ for path in include/vedomix/vedomix.h "$LIBDIR/libvedomix.so.1" "$LIBDIR/libvedo
     [ -e "$DEST/usr/$path" ] || fail "missing $path"
 done
 
-# The SONAME, and only the header's calls exported, each under VEDOMIX_1.
+# The SONAME, and only the header's calls exported, each under VEDOMIX_1,
+# besides core's C++ names (namespace vedomix) under the private node of this
+# release, which the release's own programs use; nothing else.
 readelf -d "$LIB/libvedomix.so.1" | grep -q 'Library soname: \[libvedomix.so.1\]' || fail "SONAME"
+VERSION=$(cache CMAKE_PROJECT_VERSION)
+PRIVATE=VEDOMIX_PRIVATE_$VERSION
 exported=$(nm -D --defined-only "$LIB/libvedomix.so.1" | awk '{print $3}')
-stray=$(grep -v -E '^(vedomix_[a-z_0-9]+@@VEDOMIX_1|VEDOMIX_1)$' <<< "$exported")
+stray=$(grep -v -E "^(vedomix_[a-z_0-9]+@@VEDOMIX_1|VEDOMIX_1|${PRIVATE//./\\.}|_Z[A-Za-z0-9_]+@@${PRIVATE//./\\.})\$" <<< "$exported")
 [ -z "$stray" ] || fail "exported besides the API: $(head -5 <<< "$stray")"
+outside=$(grep -E "^_Z.*@@$PRIVATE\$" <<< "$exported" | sed 's/@@.*//' | c++filt |
+    grep -vE '^((vtable|typeinfo|typeinfo name|VTT) for |(non-)?virtual thunk to )?vedomix::')
+[ -z "$outside" ] || fail "private names outside namespace vedomix: $(head -5 <<< "$outside")"
+grep -qE "^_Z.*@@$PRIVATE\$" <<< "$exported" || fail "no C++ names under $PRIVATE"
+nodes=$(readelf -V "$LIB/libvedomix.so.1" | sed -n '/\.gnu\.version_d/,/\.gnu\.version_r/p' |
+    grep -oE 'Name: [^ ]+' | sed 's/Name: //' | LC_ALL=C sort | tr '\n' ' ')
+[ "$nodes" = "VEDOMIX_1 $PRIVATE libvedomix.so.1 " ] || fail "version nodes: $nodes"
 declared=$(grep -oE 'VEDOMIX_API [^(]*\b(vedomix_[a-z_0-9]+)\(' "$DEST/usr/include/vedomix/vedomix.h" |
     grep -oE 'vedomix_[a-z_0-9]+\($' | tr -d '(' | sort)
 [ "$declared" = "$(grep -oE '^vedomix_[a-z_0-9]+' <<< "$exported" | sort)" ] ||
@@ -63,6 +74,23 @@ out=$(LD_LIBRARY_PATH=$LIB "$WORK/example") || fail "the example fails"
 [ "$out" = "Shchuka i ezh" ] || fail "the example prints '$out'"
 [ "$(PKG_CONFIG_PATH=$LIB/pkgconfig pkg-config --modversion vedomix)" = "$(cache CMAKE_PROJECT_VERSION)" ] ||
     fail "pkg-config version"
+
+# A library of another release (here only its private node renamed) still
+# serves the C API's programs, and the release's own programs refuse it at
+# start-up rather than run on another core.
+other=$WORK/other-release
+mkdir -p "$other"
+other_node=VEDOMIX_PRIVATE_$(tr 0123456789 9876543210 <<< "$VERSION")
+LC_ALL=C sed "s/${PRIVATE//./\\.}/$other_node/g" "$LIB/libvedomix.so.1" > "$other/libvedomix.so.1"
+out=$(LD_LIBRARY_PATH=$other "$WORK/example") || fail "the example fails on another release's library"
+[ "$out" = "Shchuka i ezh" ] || fail "the example on another release's library prints '$out'"
+if [ -x "$DEST/usr/bin/vedomix-translit" ]; then
+    got=$(echo Щука | LD_LIBRARY_PATH=$LIB "$DEST/usr/bin/vedomix-translit" 2>&1)
+    [ "$got" = Schuka ] || fail "the installed filter on its own library: '$got'"
+    got=$(echo Щука | LD_LIBRARY_PATH=$other "$DEST/usr/bin/vedomix-translit" 2>&1) &&
+        fail "the filter runs on another release's library: '$got'"
+    [[ "$got" == *"$PRIVATE"*"not found"* ]] || fail "the filter on another release's library: '$got'"
+fi
 
 # CMake's package, from a project of its own.
 mkdir -p "$WORK/user"
@@ -113,6 +141,8 @@ if command -v dpkg-deb > /dev/null && command -v lintian > /dev/null; then
     contents=$(dpkg-deb -c "$WORK"/pkg/libvedomix1_*.deb | awk '{print $6}')
     grep -q "libvedomix.so.1$" <<< "$contents" || fail "libvedomix1 lacks the library"
     dpkg-deb -c "$WORK"/pkg/vedomix_*.deb | grep -q libvedomix && fail "the program's package holds the library"
+    dpkg-deb -f "$WORK"/pkg/vedomix_*.deb Depends | tr ',' '\n' | grep -qx " *libvedomix1 (= $VERSION)" ||
+        fail "the program's package does not depend on exactly this libvedomix1: $(dpkg-deb -f "$WORK"/pkg/vedomix_*.deb Depends)"
     # lintian leaves its caches in the temporary folder: this run's own.
     TMPDIR=$WORK lintian --no-tag-display-limit "${debs[@]}" > "$WORK/lintian.txt" 2>&1
     # Where the maintainer is taken from the build machine (root on a host

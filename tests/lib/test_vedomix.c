@@ -817,6 +817,73 @@ static void test_foreign_table_file(void) {
     CHECK(chdir(here) == 0, "back to %s", here);
 }
 
+/* The filter's exit status for an empty input with one option. */
+static int filter_exit(const char* option) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, STDIN_FILENO);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        execl(filter, filter, option, (char*)NULL);
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+/* The names of encodings, as the library and the filter's --from take them. */
+static void test_encoding_names(void) {
+    static const struct {
+        const char* name;
+        vedomix_status status;
+        vedomix_encoding encoding;
+    } cases[] = {
+        {"utf-8", VEDOMIX_OK, VEDOMIX_UTF8},
+        {"UTF8", VEDOMIX_OK, VEDOMIX_UTF8},
+        {"cp1251", VEDOMIX_OK, VEDOMIX_CP1251},
+        {"Windows-1251", VEDOMIX_OK, VEDOMIX_CP1251},
+        {"CP866", VEDOMIX_OK, VEDOMIX_CP866},
+        {"ibm866", VEDOMIX_OK, VEDOMIX_CP866},
+        {"latin1", VEDOMIX_ERROR_ENCODING, VEDOMIX_UTF8},
+        {"utf-16", VEDOMIX_ERROR_ENCODING, VEDOMIX_UTF8},
+        {"utf-8 ", VEDOMIX_ERROR_ENCODING, VEDOMIX_UTF8},
+        {"cp125", VEDOMIX_ERROR_ENCODING, VEDOMIX_UTF8},
+        {"", VEDOMIX_ERROR_ENCODING, VEDOMIX_UTF8},
+        /* Only ASCII letters fold: a capital I with a dot (as Turkish
+           writes it) is no "I". */
+        {"\xc4\xb0" "bm866", VEDOMIX_ERROR_ENCODING, VEDOMIX_UTF8},
+    };
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        const char* name = cases[i].name;
+        vedomix_encoding got = (vedomix_encoding)42;
+        vedomix_status status = vedomix_encoding_from_name(name, strlen(name), &got);
+        CHECK(status == cases[i].status, "'%s': %s", name, vedomix_status_text(status));
+        if (cases[i].status == VEDOMIX_OK) {
+            CHECK(got == cases[i].encoding, "'%s' gives %d", name, (int)got);
+        } else {
+            CHECK(got == (vedomix_encoding)42, "'%s' changed the encoding on failure", name);
+        }
+        /* The filter takes exactly the same names. */
+        char option[64];
+        snprintf(option, sizeof option, "--from=%s", name);
+        int code = filter_exit(option);
+        CHECK(cases[i].status == VEDOMIX_OK ? code == 0 : code == 2,
+              "the filter's --from='%s' ends with %d", name, code);
+    }
+    /* The name is its bytes: no NUL ends it, and one inside it is no end. */
+    vedomix_encoding got = VEDOMIX_UTF8;
+    CHECK(vedomix_encoding_from_name("cp1251xyz", 6, &got) == VEDOMIX_OK && got == VEDOMIX_CP1251,
+          "a name given by its size");
+    CHECK(vedomix_encoding_from_name("utf-8\0junk", 10, &got) == VEDOMIX_ERROR_ENCODING,
+          "a NUL inside the name");
+    CHECK(vedomix_encoding_from_name(NULL, 0, &got) == VEDOMIX_ERROR_ENCODING, "no name");
+    CHECK(vedomix_encoding_from_name(NULL, 5, &got) == VEDOMIX_ERROR_INVALID_ARGUMENT, "NULL name");
+    CHECK(vedomix_encoding_from_name("utf-8", 5, NULL) == VEDOMIX_ERROR_INVALID_ARGUMENT,
+          "NULL result");
+}
+
 int main(int argc, char** argv) {
     if (argc < 3) {
         fprintf(stderr, "usage: %s VEDOMIX-TRANSLIT VERSION\n", argv[0]);
@@ -832,6 +899,7 @@ int main(int argc, char** argv) {
     CHECK(strcmp(vedomix_version(), argv[2]) == 0, "version %s", vedomix_version());
     test_agrees_with_filter();
     test_errors();
+    test_encoding_names();
     test_utf16();
     test_units();
     test_large_utf16();

@@ -14,6 +14,12 @@
  *
  * Link with `pkg-config --libs vedomix`, or in CMake
  * `find_package(vedomix)` and the target `vedomix::vedomix`.
+ *
+ * The calls of this header are the whole interface, exported under the
+ * symbol version VEDOMIX_1. The C++ names the library exports under
+ * VEDOMIX_PRIVATE_<release> serve only the release's own programs
+ * (vedomix-translit, vedomix): no part of the interface, they change from
+ * release to release.
  */
 #ifndef VEDOMIX_VEDOMIX_H
 #define VEDOMIX_VEDOMIX_H
@@ -59,6 +65,17 @@ typedef enum vedomix_encoding {
                            as the strings of Python, Java or JavaScript hold text;
                            a lone surrogate passes as it is */
 } vedomix_encoding;
+
+/*
+ * The encoding a user names, as `vedomix-translit --encoding NAME` takes it:
+ * "utf-8" or "utf8", "cp1251" or "windows-1251", "cp866" or "ibm866", in any
+ * case of ASCII letters; name[0..name_size) need not end in NUL. Whether the
+ * encoding serves as an output is the translating call's to say (code page
+ * 866 is read only). On failure *encoding is left as it was.
+ * Errors: VEDOMIX_ERROR_ENCODING (another name), VEDOMIX_ERROR_INVALID_ARGUMENT.
+ */
+VEDOMIX_API vedomix_status vedomix_encoding_from_name(const char* name, size_t name_size,
+                                                      vedomix_encoding* encoding);
 
 /* What a translation met besides the letters it translated. */
 typedef struct vedomix_counts {
