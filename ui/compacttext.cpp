@@ -20,7 +20,18 @@ std::u16string_view View(const QString& text) {
 }
 
 // A few pieces at a time, so that what waits for a worker stays small.
-std::size_t Workers() { return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4); }
+std::size_t Workers() { return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8); }
+
+QByteArray Uncompress(const QByteArray& compressed) {
+    QByteArray bytes = qUncompress(compressed);
+    // The piece's size leads it; qUncompress says no more than "empty" when
+    // it runs out of memory.
+    if (bytes.isEmpty() && compressed.size() >= 4 &&
+        (compressed[0] | compressed[1] | compressed[2] | compressed[3]) != 0) {
+        throw std::bad_alloc();
+    }
+    return bytes;
+}
 
 QByteArray Compress(const std::string& bytes) {
     // The fastest level: this is done on every step, read back seldom.
@@ -83,14 +94,20 @@ TCompactText TCompactText::Of(const QTextDocument* doc) {
 }
 
 void TCompactText::ForEachBytes(const std::function<void(std::string_view)>& f) const {
-    for (const QByteArray& compressed : pieces_) {
-        const QByteArray bytes = qUncompress(compressed);
-        // The piece's size leads it; qUncompress says no more than "empty"
-        // when it runs out of memory.
-        if (bytes.isEmpty() && compressed.size() >= 4 &&
-            (compressed[0] | compressed[1] | compressed[2] | compressed[3]) != 0) {
-            throw std::bad_alloc();
+    // The next few pieces are uncompressed on workers while this one is used.
+    std::deque<std::future<QByteArray>> ahead;
+    std::size_t next = 0;
+    const auto fill = [&] {
+        for (; next < pieces_.size() && ahead.size() < Workers(); ++next) {
+            ahead.push_back(
+                std::async(std::launch::async, [this, next] { return Uncompress(pieces_[next]); }));
         }
+    };
+    fill();
+    while (!ahead.empty()) {
+        const QByteArray bytes = ahead.front().get();
+        ahead.pop_front();
+        fill();
         f(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     }
 }
