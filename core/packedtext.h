@@ -1,7 +1,7 @@
 // A text kept small while it waits outside the editor (the other side of an
-// undo step): one byte a character in code page 1251 when every character has
-// one, the UTF-16 units as they are otherwise. Exact both ways, whatever the
-// text holds.
+// undo step): one byte a character in code page 1251, three for a character
+// 1251 lacks, or the UTF-16 units as they are when most characters are such.
+// Exact both ways, whatever the text holds.
 #pragma once
 
 #include <cstddef>

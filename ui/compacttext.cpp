@@ -12,7 +12,7 @@
 namespace vedomix {
 namespace {
 
-constexpr int kPiece = 1 << 20;
+constexpr int kPiece = 1 << 18;  // a few in flight on the workers stay small
 
 std::u16string_view View(const QString& text) {
     return {reinterpret_cast<const char16_t*>(text.constData()),
@@ -20,7 +20,7 @@ std::u16string_view View(const QString& text) {
 }
 
 // A few pieces at a time, so that what waits for a worker stays small.
-std::size_t Workers() { return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8); }
+std::size_t Workers() { return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4); }
 
 QByteArray Uncompress(const QByteArray& compressed) {
     QByteArray bytes = qUncompress(compressed);
