@@ -192,8 +192,7 @@ public:
     // --- Translation -----------------------------------------------------------
     void sbTranslateClick();
     Counts TranslateViaTempFiles(const Translation& rule);
-    bool TranslatePiecesToTempFile(const Translation& rule, TCompactText& translation,
-                                   Counts& counts);
+    bool TranslatePiecesToTempFile(const Translation& rule, Counts& counts);
     Counts TranslateInMemory(const Translation& rule);
     void sbTransUndoClick();
     // Ends the pair of texts Undo translation switches between: New, Open and

@@ -92,13 +92,40 @@ void ForEachDecodedPiece(std::string_view bytes, Decode decode,
     }
 }
 
+// The file read back piece by piece, each piece cut after a line feed, as
+// ForEachDecodedPiece cuts. The file is opened by the caller, before the
+// editor is changed.
+void InsertFilePieces(QFile& file, Encoding encoding, const TfmMainPage::TextPieceSink& insert) {
+    constexpr qint64 kRead = 1 << 20;
+    std::string bytes;
+    bool end = false;
+    while (!end) {
+        const std::size_t kept = bytes.size();
+        bytes.resize(kept + kRead);
+        const qint64 got = file.read(bytes.data() + kept, kRead);
+        if (got < 0) {
+            throw FileError::CannotOpen(file.fileName().toStdString());
+        }
+        bytes.resize(kept + static_cast<std::size_t>(got));
+        end = got == 0;
+        const std::size_t lf = bytes.rfind('\n');
+        const std::size_t cut = end ? bytes.size() : lf == std::string::npos ? 0 : lf + 1;
+        if (cut == 0) {
+            continue;  // no line end yet: read on
+        }
+        const std::string_view piece(bytes.data(), cut);
+        insert(DecodedText(piece.size(),
+                           [&](char16_t* out) { return DecodeTempFile(piece, encoding, out); }));
+        bytes.erase(0, cut);
+    }
+}
+
 // Calls insert(piece) with each piece of the translation decoded.
-void InsertDecoded(const TCompactText& translation, TextFormat format, bool tempFile,
+void InsertDecoded(const TCompactText& translation, TextFormat format,
                    const TfmMainPage::TextPieceSink& insert) {
     translation.ForEachBytes([&](std::string_view bytes) {
         insert(DecodedText(bytes.size(), [&](char16_t* out) {
-            return tempFile ? DecodeTempFile(bytes, format.encoding, out)
-                            : DecodeText(bytes, format, LineBreaks::Exact, out);
+            return DecodeText(bytes, format, LineBreaks::Exact, out);
         }));
     });
 }
@@ -239,9 +266,8 @@ Counts TfmMainPage::TranslateInMemory(const Translation& rule) {
     }
     const TCompactText translation = built.Finish();
     if (changed) {
-        ReplaceTextAsStep([&](const TextPieceSink& insert) {
-            InsertDecoded(translation, format, false, insert);
-        });
+        ReplaceTextAsStep(
+            [&](const TextPieceSink& insert) { InsertDecoded(translation, format, insert); });
     }
     MoveCaretToStart(reOutput);
     return counts;
@@ -258,12 +284,16 @@ Counts TfmMainPage::TranslateViaTempFiles(const Translation& rule) {
     bool utf8Out = false;
     Counts counts;
     if (rule.perLetter()) {
-        TCompactText translation;
-        utf8 = TranslatePiecesToTempFile(rule, translation, counts);
+        utf8 = TranslatePiecesToTempFile(rule, counts);
         TempOutUtf8 = utf8;
-        // One step of the editor's undo, so Ctrl+Z brings the source back.
+        // One step of the editor's undo, so Ctrl+Z brings the source back;
+        // the translation comes from its file, as it was written.
+        QFile file(TempOutPath);
+        if (!file.open(QIODevice::ReadOnly)) {
+            throw FileError::CannotOpen(TempOutPath.toStdString());
+        }
         ReplaceTextAsStep([&](const TextPieceSink& insert) {
-            InsertDecoded(translation, TempFileFormat(TempFileEncoding(utf8)), true, insert);
+            InsertFilePieces(file, TempFileEncoding(utf8), insert);
         });
     } else {
         // UTF-8 instead of code page 1251 when 1251 cannot hold the text, in
@@ -306,13 +336,12 @@ Counts TfmMainPage::TranslateViaTempFiles(const Translation& rule) {
 
 // The per-letter rule in one pass over the editor's text, piece by piece,
 // never copying it whole: each piece is written to the source file and
-// translated at once, so that a big document is not held three or four times
-// over. The rule goes byte by byte (and character by character), so piece by
+// translated at once into the translation file, so that a big document is
+// not held twice over. The rule goes byte by byte (and character by character), so piece by
 // piece it gives what it gives on the whole. Returns whether the files are
 // UTF-8 (when code page 1251 cannot hold the text: found on the way, and then
 // both files start again in UTF-8).
-bool TfmMainPage::TranslatePiecesToTempFile(const Translation& rule, TCompactText& translation,
-                                            Counts& counts) {
+bool TfmMainPage::TranslatePiecesToTempFile(const Translation& rule, Counts& counts) {
     const QTextDocument* doc = reOutput->document();
     const std::string sourcePath = QFile::encodeName(TempInPath).toStdString();
     const std::string translationPath = QFile::encodeName(TempOutPath).toStdString();
@@ -329,16 +358,14 @@ bool TfmMainPage::TranslatePiecesToTempFile(const Translation& rule, TCompactTex
     // that Undo translation reads it as it was written; that failure is
     // reported after it.
     int targetError = 0;
-    TCompactText::Builder built;
     const auto open = [&] {
         check(source.Open(sourcePath), TempInPath);
         targetError = target.Open(translationPath);
     };
-    const auto add = [&](std::string translated) {
+    const auto add = [&](const std::string& translated) {
         if (targetError == 0) {
             targetError = target.Write(translated.data(), translated.size());
         }
-        built.Add(std::move(translated));
     };
     open();
     ForEachPiece(doc, rule, [&](std::u16string_view piece) {
@@ -349,12 +376,11 @@ bool TfmMainPage::TranslatePiecesToTempFile(const Translation& rule, TCompactTex
         check(source.Write(pieceBytes.data(), pieceBytes.size()), TempInPath);
         std::string translated;
         rule.AppendCp1251(pieceBytes, translated, counts);
-        add(std::move(translated));
+        add(translated);
     });
     if (utf8) {
         source.Discard();
         target.Discard();
-        built.Finish();  // begun in code page 1251: of no use
         counts = Counts{};
         open();
         ForEachPiece(doc, rule, [&](std::u16string_view piece) {
@@ -370,7 +396,6 @@ bool TfmMainPage::TranslatePiecesToTempFile(const Translation& rule, TCompactTex
         targetError = target.Commit();
     }
     check(targetError, TempOutPath);
-    translation = built.Finish();
     return utf8;
 }
 
