@@ -135,6 +135,9 @@ TfmMainPage::TfmMainPage(QWidget* parent) : QMainWindow(parent) {
     LoadSettings();
     // A new edit made after undoing ends the redo of every step past it.
     connect(reOutput->document(), &QTextDocument::undoCommandAdded, this, [this] {
+        if (RebuildingOwnHistory()) {
+            return;  // the same steps, given back
+        }
         const int index = reOutput->document()->availableUndoSteps();
         std::erase_if(pairSteps_,
                       [index](const PairStep& step) { return step.undoIndex >= index; });

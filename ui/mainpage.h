@@ -40,6 +40,7 @@ namespace vedomix {
 
 struct CommandRow;
 class TFindBar;
+class TCompactText;
 class TStatusLine;
 class TInformalMarks;
 class TRecentFiles;
@@ -191,8 +192,7 @@ public:
     // --- Translation -----------------------------------------------------------
     void sbTranslateClick();
     Counts TranslateViaTempFiles(const Translation& rule);
-    bool TranslatePiecesToTempFile(const Translation& rule, std::string& translation,
-                                   Counts& counts);
+    bool TranslatePiecesToTempFile(const Translation& rule, Counts& counts);
     Counts TranslateInMemory(const Translation& rule);
     void sbTransUndoClick();
     // Ends the pair of texts Undo translation switches between: New, Open and
@@ -319,6 +319,11 @@ public:
     // A whole-text step of Translate, Undo translation or the way back: one
     // step of the editor's undo, which keeps the text's format.
     void ReplaceTextAsStep(const QString& text);
+    // The same for a text made piece by piece: pieces(insert) calls insert
+    // with each piece in order, so that a big text is never held whole.
+    using TextPieceSink = std::function<void(const QString&)>;
+    using TextPieces = std::function<void(const TextPieceSink&)>;
+    void ReplaceTextAsStep(const TextPieces& pieces);
     // After a whole-text step (made, undone or redone): the text is modified
     // exactly when it differs from the text last opened or saved.
     void RecheckModified();
@@ -368,6 +373,21 @@ private:
     // The edit menu's item for the key, when a row of the command map gives
     // it kEditShortcut; nullptr otherwise.
     QAction* EditShortcutItem(const class QKeyEvent* key) const;
+
+    // Whole-text steps whose other side is kept compact (ui/compacttext.h)
+    // while the editor's undo holds nothing else: the step is then a command
+    // of our own in that undo, and the text is changed with the undo off, so
+    // the editor keeps neither the removed text nor a command per line.
+    struct OwnHistory;
+    friend struct OwnHistory;
+    bool OwnStepsOnly() const;
+    bool RebuildingOwnHistory() const;
+    // Undo (or Redo) of one step of the editor's undo, own steps finished.
+    void TurnStep(bool undo);
+    // Runs change() with the editor's undo off, then gives the undo back the
+    // own steps, done and undone as they were.
+    void RebuildOwnHistory(const std::function<void()>& change);
+    std::shared_ptr<OwnHistory> own_;
 
     struct PairStep {
         int undoIndex;  // the editor's available undo steps right after it

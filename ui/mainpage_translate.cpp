@@ -16,6 +16,7 @@
 #include "core/translit.h"
 #include "platform/tempdir.h"
 #include "ui/command.h"
+#include "ui/compacttext.h"
 #include "ui/decoded_text.h"
 #include "ui/mainpage.h"
 #include "ui/window_helpers.h"
@@ -28,12 +29,6 @@ std::u16string_view View(const QString& text) {
 }
 
 Encoding TempFileEncoding(bool utf8) { return utf8 ? Encoding::Utf8 : Encoding::Cp1251; }
-
-QString DecodeTempFileText(const std::string& bytes, bool utf8) {
-    return DecodedText(bytes.size(), [&](char16_t* out) {
-        return DecodeTempFile(bytes, TempFileEncoding(utf8), out);
-    });
-}
 
 // Calls f(piece) for consecutive pieces of about a million characters that
 // together make the document's text, in order, with "\n" for each piece
@@ -73,6 +68,66 @@ void ForEachPiece(const QTextDocument* doc, const Translation& rule, F f) {
         f(View(piece));
         start = stop;
     }
+}
+
+// Calls insert(piece) with the text of `bytes` decoded piece by piece, each
+// piece cut after a line feed, so that no line end and no UTF-8 sequence is
+// split and the whole text is never decoded at once.
+template <class Decode>
+void ForEachDecodedPiece(std::string_view bytes, Decode decode,
+                         const TfmMainPage::TextPieceSink& insert) {
+    constexpr std::size_t kPiece = 1 << 20;
+    for (std::size_t start = 0; start < bytes.size();) {
+        std::size_t stop = bytes.size();
+        if (stop - start > kPiece) {
+            std::size_t lf = bytes.rfind('\n', start + kPiece);
+            if (lf == std::string_view::npos || lf < start) {
+                lf = bytes.find('\n', start + kPiece);  // one long line
+            }
+            stop = lf == std::string_view::npos ? bytes.size() : lf + 1;
+        }
+        const std::string_view piece = bytes.substr(start, stop - start);
+        insert(DecodedText(piece.size(), [&](char16_t* out) { return decode(piece, out); }));
+        start = stop;
+    }
+}
+
+// The file read back piece by piece, each piece cut after a line feed, as
+// ForEachDecodedPiece cuts. The file is opened by the caller, before the
+// editor is changed.
+void InsertFilePieces(QFile& file, Encoding encoding, const TfmMainPage::TextPieceSink& insert) {
+    constexpr qint64 kRead = 1 << 20;
+    std::string bytes;
+    bool end = false;
+    while (!end) {
+        const std::size_t kept = bytes.size();
+        bytes.resize(kept + kRead);
+        const qint64 got = file.read(bytes.data() + kept, kRead);
+        if (got < 0) {
+            throw FileError::CannotOpen(file.fileName().toStdString());
+        }
+        bytes.resize(kept + static_cast<std::size_t>(got));
+        end = got == 0;
+        const std::size_t lf = bytes.rfind('\n');
+        const std::size_t cut = end ? bytes.size() : lf == std::string::npos ? 0 : lf + 1;
+        if (cut == 0) {
+            continue;  // no line end yet: read on
+        }
+        const std::string_view piece(bytes.data(), cut);
+        insert(DecodedText(piece.size(),
+                           [&](char16_t* out) { return DecodeTempFile(piece, encoding, out); }));
+        bytes.erase(0, cut);
+    }
+}
+
+// Calls insert(piece) with each piece of the translation decoded.
+void InsertDecoded(const TCompactText& translation, TextFormat format,
+                   const TfmMainPage::TextPieceSink& insert) {
+    translation.ForEachBytes([&](std::string_view bytes) {
+        insert(DecodedText(bytes.size(), [&](char16_t* out) {
+            return DecodeText(bytes, format, LineBreaks::Exact, out);
+        }));
+    });
 }
 
 // Replaces the whole text with make()'s as one step of the editor's undo.
@@ -181,44 +236,38 @@ Counts TfmMainPage::TranslateInMemory(const Translation& rule) {
         return counts;
     }
     // The per-letter rule goes piece by piece, into code page 1251 when the
-    // text fits it (found on the way; else it starts again in UTF-8), so that
-    // beside the document it takes little more than a byte a character; the
-    // old text goes before the new one is decoded. A big document is never
-    // held three or four times over.
+    // text fits it (found on the way; else it starts again in UTF-8), and
+    // each piece of the translation is kept compressed until the editor
+    // takes it: a big document is never held twice whole.
     TextFormat format{Encoding::Cp1251, LineEnd::Lf};
-    std::string translation;
     std::string pieceBytes;
     bool changed = false;
-    translation.reserve(
-        ByteTransliterator::MaxOutputSize(static_cast<std::size_t>(doc->characterCount())));
+    TCompactText::Builder built;
     ForEachPiece(doc, rule, [&](std::u16string_view piece) {
         if (format.encoding == Encoding::Cp1251 && EncodeTextExactly(piece, format, pieceBytes)) {
-            const std::size_t at = translation.size();
-            rule.AppendCp1251(pieceBytes, translation, counts);
-            changed = changed || std::string_view(translation).substr(at) != pieceBytes;
+            std::string translated;
+            rule.AppendCp1251(pieceBytes, translated, counts);
+            changed = changed || translated != pieceBytes;
+            built.Add(std::move(translated));
         } else {
             format.encoding = Encoding::Utf8;
         }
     });
     if (format.encoding == Encoding::Utf8) {
-        translation.clear();
+        built.Finish();  // begun in code page 1251: of no use
         counts = Counts{};
         changed = false;
         ForEachPiece(doc, rule, [&](std::u16string_view piece) {
             const std::u16string translated = rule.Translate(piece, counts);
             changed = changed || translated != piece;
             EncodeText(translated, format, pieceBytes);
-            translation += pieceBytes;
+            built.Add(pieceBytes);
         });
     }
+    const TCompactText translation = built.Finish();
     if (changed) {
-        ReplaceText(this, [&] {
-            QString result = DecodedText(translation.size(), [&](char16_t* out) {
-                return DecodeText(translation, format, LineBreaks::Exact, out);
-            });
-            std::string().swap(translation);
-            return result;
-        });
+        ReplaceTextAsStep(
+            [&](const TextPieceSink& insert) { InsertDecoded(translation, format, insert); });
     }
     MoveCaretToStart(reOutput);
     return counts;
@@ -231,39 +280,53 @@ Counts TfmMainPage::TranslateViaTempFiles(const Translation& rule) {
 
     // Every byte of the source is translated: no text-mode stop at Ctrl-Z,
     // no CR dropped, so both methods give the same characters.
-    std::string translation;
     bool utf8 = false;
     bool utf8Out = false;
     Counts counts;
     if (rule.perLetter()) {
-        utf8 = TranslatePiecesToTempFile(rule, translation, counts);
-        utf8Out = utf8;
+        utf8 = TranslatePiecesToTempFile(rule, counts);
+        TempOutUtf8 = utf8;
+        // One step of the editor's undo, so Ctrl+Z brings the source back;
+        // the translation comes from its file, as it was written.
+        QFile file(TempOutPath);
+        if (!file.open(QIODevice::ReadOnly)) {
+            throw FileError::CannotOpen(TempOutPath.toStdString());
+        }
+        ReplaceTextAsStep([&](const TextPieceSink& insert) {
+            InsertFilePieces(file, TempFileEncoding(utf8), insert);
+        });
     } else {
         // UTF-8 instead of code page 1251 when 1251 cannot hold the text, in
         // both files. A system reads whole words, so it gets the whole text;
         // it may write letters that code page 1251 lacks: its translation is
         // then UTF-8.
-        const QString text = EditorText();
+        std::string translation;
         {
-            std::string sourceBytes;
-            utf8 = EncodeTempFile(View(text), sourceBytes) == Encoding::Utf8;
-            platform::WriteTempFile(TempInPath, sourceBytes);
+            const QString text = EditorText();
+            {
+                std::string sourceBytes;
+                utf8 = EncodeTempFile(View(text), sourceBytes) == Encoding::Utf8;
+                platform::WriteTempFile(TempInPath, sourceBytes);
+            }
+            TempInUtf8 = utf8;
+            const std::u16string result = rule.Translate(View(text), counts);
+            utf8Out =
+                utf8 || !EncodeTextExactly(result, TempFileFormat(Encoding::Cp1251), translation);
+            if (utf8Out) {
+                EncodeText(result, TempFileFormat(Encoding::Utf8), translation);
+            }
         }
-        TempInUtf8 = utf8;
-        const std::u16string result = rule.Translate(View(text), counts);
-        utf8Out = utf8 || !EncodeTextExactly(result, TempFileFormat(Encoding::Cp1251), translation);
-        if (utf8Out) {
-            EncodeText(result, TempFileFormat(Encoding::Utf8), translation);
-        }
+        platform::WriteTempFile(TempOutPath, translation);
+        TempOutUtf8 = utf8Out;
+        ReplaceTextAsStep([&](const TextPieceSink& insert) {
+            ForEachDecodedPiece(
+                translation,
+                [&](std::string_view piece, char16_t* out) {
+                    return DecodeTempFile(piece, TempFileEncoding(utf8Out), out);
+                },
+                insert);
+        });
     }
-    platform::WriteTempFile(TempOutPath, translation);
-    TempOutUtf8 = utf8Out;
-
-    // One step of the editor's undo, so Ctrl+Z brings the source back.
-    QString shown = DecodeTempFileText(translation, utf8Out);
-    std::string().swap(translation);
-    ReplaceTextAsStep(shown);
-    shown = QString();
     miTransUndo->setEnabled(true);  // sbTransUndo shows the same action
     UndoShowsSource = true;
     RecordPairStep(false, true);
@@ -273,48 +336,66 @@ Counts TfmMainPage::TranslateViaTempFiles(const Translation& rule) {
 
 // The per-letter rule in one pass over the editor's text, piece by piece,
 // never copying it whole: each piece is written to the source file and
-// translated at once, so that a big document is not held three or four times
-// over. The rule goes byte by byte (and character by character), so piece by
+// translated at once into the translation file, so that a big document is
+// not held twice over. The rule goes byte by byte (and character by character), so piece by
 // piece it gives what it gives on the whole. Returns whether the files are
 // UTF-8 (when code page 1251 cannot hold the text: found on the way, and then
 // both files start again in UTF-8).
-bool TfmMainPage::TranslatePiecesToTempFile(const Translation& rule, std::string& translation,
-                                            Counts& counts) {
+bool TfmMainPage::TranslatePiecesToTempFile(const Translation& rule, Counts& counts) {
     const QTextDocument* doc = reOutput->document();
-    const auto characters = static_cast<std::size_t>(doc->characterCount());
     const std::string sourcePath = QFile::encodeName(TempInPath).toStdString();
-    const auto check = [&](int error) {
+    const std::string translationPath = QFile::encodeName(TempOutPath).toStdString();
+    const auto check = [&](int error, const QString& path) {
         if (error != 0) {
-            throw FileError::CannotCreate(TempInPath.toStdString(), error);
+            throw FileError::CannotCreate(path.toStdString(), error);
         }
     };
     std::string pieceBytes;
     bool utf8 = false;
     AtomicFileWriter source;
-    check(source.Open(sourcePath));
-    translation.reserve(ByteTransliterator::MaxOutputSize(characters * 2));
+    AtomicFileWriter target;
+    // The source file is finished even when the translation file fails, so
+    // that Undo translation reads it as it was written; that failure is
+    // reported after it.
+    int targetError = 0;
+    const auto open = [&] {
+        check(source.Open(sourcePath), TempInPath);
+        targetError = target.Open(translationPath);
+    };
+    const auto add = [&](const std::string& translated) {
+        if (targetError == 0) {
+            targetError = target.Write(translated.data(), translated.size());
+        }
+    };
+    open();
     ForEachPiece(doc, rule, [&](std::u16string_view piece) {
         if (utf8 || !EncodeTextExactly(piece, TempFileFormat(Encoding::Cp1251), pieceBytes)) {
             utf8 = true;
             return;
         }
-        check(source.Write(pieceBytes.data(), pieceBytes.size()));
-        rule.AppendCp1251(pieceBytes, translation, counts);
+        check(source.Write(pieceBytes.data(), pieceBytes.size()), TempInPath);
+        std::string translated;
+        rule.AppendCp1251(pieceBytes, translated, counts);
+        add(translated);
     });
     if (utf8) {
         source.Discard();
-        translation.clear();
+        target.Discard();
         counts = Counts{};
-        check(source.Open(sourcePath));
+        open();
         ForEachPiece(doc, rule, [&](std::u16string_view piece) {
             EncodeText(piece, TempFileFormat(Encoding::Utf8), pieceBytes);
-            check(source.Write(pieceBytes.data(), pieceBytes.size()));
+            check(source.Write(pieceBytes.data(), pieceBytes.size()), TempInPath);
             EncodeText(rule.Translate(piece, counts), TempFileFormat(Encoding::Utf8), pieceBytes);
-            translation += pieceBytes;
+            add(pieceBytes);
         });
     }
-    check(source.Commit());
+    check(source.Commit(), TempInPath);
     TempInUtf8 = utf8;
+    if (targetError == 0) {
+        targetError = target.Commit();
+    }
+    check(targetError, TempOutPath);
     return utf8;
 }
 
@@ -323,7 +404,15 @@ void TfmMainPage::sbTransUndoClick() {
     // Read first: a file that has gone leaves the editor's text as it was.
     const std::string bytes = ReadFile(QFile::encodeName(path).toStdString());
     const bool before = UndoShowsSource;
-    ReplaceTextAsStep(DecodeTempFileText(bytes, UndoShowsSource ? TempInUtf8 : TempOutUtf8));
+    const bool utf8 = UndoShowsSource ? TempInUtf8 : TempOutUtf8;
+    ReplaceTextAsStep([&](const TextPieceSink& insert) {
+        ForEachDecodedPiece(
+            bytes,
+            [&](std::string_view piece, char16_t* out) {
+                return DecodeTempFile(piece, TempFileEncoding(utf8), out);
+            },
+            insert);
+    });
     MoveCaretToStart(reOutput);
     UndoShowsSource = !UndoShowsSource;
     RecordPairStep(before);

@@ -70,6 +70,8 @@ private slots:
     void translationChangesTheDocument_data();
     void translationChangesTheDocument();
     void undoAndRedoStepOverTranslations();
+    void undoOfABigTranslationLosesNothing_data();
+    void undoOfABigTranslationLosesNothing();
     void aNewDocumentEndsTheTranslationPair_data();
     void aNewDocumentEndsTheTranslationPair();
     void unusableTempFolderEndsTheCommandWithAMessage();
@@ -546,6 +548,83 @@ void TestMainPage::undoAndRedoStepOverTranslations() {
     page->miTranslate->trigger();
     QTest::keyClick(page->reOutput, Qt::Key_Z, ctrl);
     QCOMPARE(page->EditorText(), typed);
+}
+
+// A text of more than a million characters (the pieces the undo keeps its
+// texts in), with characters code page 1251 lacks, a surrogate pair across
+// the first piece's end and line separators: Translate, Ctrl+Z, Redo and
+// Undo translation give back every character, by both methods, with nothing
+// else in the undo, after typing, and with typing over the translation.
+void TestMainPage::undoOfABigTranslationLosesNothing_data() {
+    QTest::addColumn<int>("method");
+    QTest::addColumn<bool>("typedFirst");
+    QTest::newRow("temporary files") << 1 << false;
+    QTest::newRow("in memory") << 0 << false;
+    QTest::newRow("temporary files, after typing") << 1 << true;
+    QTest::newRow("in memory, after typing") << 0 << true;
+}
+
+void TestMainPage::undoOfABigTranslationLosesNothing() {
+    QFETCH(int, method);
+    QFETCH(bool, typedFirst);
+    ScopedCurrentDir cwd;
+    auto page = NewMainPage();
+    QVERIFY(QTest::qWaitForWindowActive(page.get()));
+    page->UseTempFiles = static_cast<std::uint8_t>(method);
+    QString text = QStringLiteral("Ёжик → домой 😀\u00a0\tщи\n");
+    text = text.repeated((1 << 20) / text.size());
+    text.truncate((1 << 20) - 1);
+    text += QStringLiteral("😀 — «съешь»\u2028ещё\n");
+    text += text.left(300000);
+    page->LoadEditorText(text);
+    page->reOutput->setFocus();
+    if (typedFirst) {
+        QTest::keyClicks(page->reOutput, QStringLiteral("x"));
+    }
+    const QString source = page->EditorText();
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    QTest::keyClick(page->reOutput, Qt::Key_T, ctrl);
+    const QString translation = page->EditorText();
+    // Translated, with what the table has no letter for passed through.
+    QVERIFY(!translation.contains(QStringLiteral("ж")));
+    QCOMPARE(translation.count(QStringLiteral("→")), source.count(QStringLiteral("→")));
+    QCOMPARE(translation.count(QStringLiteral("😀 — «")), 1);
+    QCOMPARE(translation.count(QStringLiteral("\u2028")), 1);
+    // Undo translation only after a translation through the files.
+    const bool pair = method == 1;
+    const struct {
+        Qt::Key key;
+        const QString& text;
+    } steps[] = {
+        {Qt::Key_Z, source},
+        {Qt::Key_Y, translation},
+        {pair ? Qt::Key_U : Qt::Key_Z, source},
+        {pair ? Qt::Key_Z : Qt::Key_Y, translation},
+        {Qt::Key_Z, source},
+        {Qt::Key_Y, translation},
+    };
+    for (const auto& step : steps) {
+        QTest::keyClick(page->reOutput, step.key, ctrl);
+        QVERIFY(page->EditorText() == step.text);
+    }
+    // Typed over the translation, then undone and redone across it.
+    QTest::keyClick(page->reOutput, Qt::Key_End, ctrl);
+    QTest::keyClicks(page->reOutput, QStringLiteral("end"));
+    const QString typed = page->EditorText();
+    QCOMPARE(typed, translation + QStringLiteral("end"));
+    for (const auto& [key, shown] : {std::pair{Qt::Key_Z, &translation},
+                                     {Qt::Key_Z, &source},
+                                     {Qt::Key_Y, &translation},
+                                     {Qt::Key_Y, &typed}}) {
+        QTest::keyClick(page->reOutput, key, ctrl);
+        QVERIFY(page->EditorText() == *shown);
+    }
+    if (typedFirst) {
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClick(page->reOutput, Qt::Key_Z, ctrl);
+        }
+        QVERIFY(page->EditorText() == text);
+    }
 }
 
 // New, Open and a clipboard translation into the editor start a document of
