@@ -38,7 +38,6 @@
 #include "core/system.h"
 #include "core/tablefile.h"
 #include "core/textfile.h"
-#include "core/translit_cut.h"
 #include "core/translit_utf8.h"
 
 #ifndef VEDOMIX_VERSION
@@ -507,29 +506,23 @@ public:
     bool looksUtf8() const { return looksUtf8_; }
 
     Counts counts() const {
-        Counts all = counts_;
+        Counts all;
         if (blocks_) {
-            all.malformed += blocks_->invalid();
-            all.leftOver += blocks_->leftOver();
+            all.malformed = blocks_->invalid();
+            all.leftOver = blocks_->leftOver();
+            all.substituted = blocks_->substituted();
         }
         return all;
     }
 
 private:
+    // Slices cut where the rule allows: over large blocks, on up to eight
+    // threads (beyond that the writing is what counts).
     void RunInput(Input& in) {
-        if (const SliceRule* slices = translation_.Slices(in.IsRegularFile())) {
-            RunBlocks(in, *slices);
-        } else {
-            RunPieces(in);
-        }
-    }
-
-    // Slices cut anywhere: over large blocks, on up to eight threads (beyond
-    // that the writing is what counts).
-    void RunBlocks(Input& in, const SliceRule& rule) {
         if (!blocks_) {
             const unsigned cores = UsableCores();
-            blocks_ = std::make_unique<BlockTranslator>(rule, kChunk, std::clamp(cores, 1u, 8u));
+            blocks_ = std::make_unique<BlockTranslator>(translation_.AnySlices(), kChunk,
+                                                        std::clamp(cores, 1u, 8u));
         }
         const auto write = [&](const unsigned char* data, std::size_t size) {
             out_.Write(data, size);
@@ -552,28 +545,10 @@ private:
         }
     }
 
-    // One piece after another, each ending where a character does, or for
-    // rules that read words and their neighbours, where no word does.
-    void RunPieces(Input& in) {
-        if (!pieces_) {
-            pieces_.emplace(translation_.WordCuts(), options_.sides.from == Encoding::Utf8, kChunk);
-        }
-        pieces_->Run([&](unsigned char* buffer, std::size_t size) { return in.Read(buffer, size); },
-                     [&](const unsigned char* piece, std::size_t n) { Convert(piece, n); });
-    }
-
-    void Convert(const unsigned char* data, std::size_t n) {
-        translation_.TranslateBytes(data, n, encoded_, counts_);
-        out_.Write(encoded_.data(), encoded_.size());
-    }
-
     const Options& options_;
     const Translation& translation_;
     Output& out_;
-    Counts counts_;
-    std::optional<PieceStream> pieces_;
     std::unique_ptr<BlockTranslator> blocks_;
-    std::string encoded_;
     bool looksUtf8_ = false;
 };
 

@@ -195,6 +195,23 @@ chunks "system, no-break spaces"  nbsp.utf8   30000 0 -- -t bgn-pcgn --from-utf8
 chunks "exact, no-break spaces"   nbsp.utf8   30000 0 -- -t gost-779-alt --from-utf8 --to-utf8
 chunks "1251, no-break spaces"    nbsp.cp1251 50000 0 -- -t gost-779-alt --to-utf8
 chunks "reverse on a file"        latin.utf8  30000 0 -- --reverse -t gost-779 --from-utf8 --to-utf8
+chunks "system, 1251 both ways"   long.cp1251 40000 0 -- -t icao-doc-9303 --from=cp1251 --to=cp1251
+chunks "exact, UTF-8 into 1251"   nbsp.utf8   30000 1 -- -t gost-779 --from-utf8 --to=cp1251
+chunks "reverse into 1251"        latin.utf8  30000 0 -- --reverse -t gost-779 --from-utf8 --to=cp1251
+chunks "table, UTF-8 into 1251"   nbsp.utf8   30000 0 -- --from-utf8 --to=cp1251
+# What code page 1251 lacks is counted in every slice, on a file and on a pipe.
+"$FILTER" -t gost-779 --from-utf8 --to=cp1251 nbsp.utf8 2> chunk.err > /dev/null
+unit=$(grep -Eo '[0-9]+ character' chunk.err | grep -Eo '[0-9]+')
+repeat 30000 < nbsp.utf8 > chunk.in
+for how in file pipe; do
+    if [ $how = file ]; then
+        "$FILTER" -t gost-779 --from-utf8 --to=cp1251 chunk.in 2> chunk.err > /dev/null
+    else
+        cat chunk.in | "$FILTER" -t gost-779 --from-utf8 --to=cp1251 2> chunk.err > /dev/null
+    fi
+    grep -q "warning: $((unit * 30000)) character(s) that code page 1251 lacks" chunk.err ||
+        fail "substitutions over many slices ($how, $unit a unit): $(cat chunk.err)"
+done
 # The last word of a file, with no line end after it, across the end of the
 # first slice: the end of the input ends the word.
 for word in 'ЩУКАЩУКАщ' 'Отсюда'; do
