@@ -45,8 +45,8 @@ void CatchBusErrors() {
 
 }  // namespace
 
-BlockTranslator::BlockTranslator(const SliceRule& rule, std::size_t slice, unsigned threads)
-    : rule_(rule), slice_(slice), margin_(rule.Margin()), threads_(threads == 0 ? 1 : threads) {}
+BlockTranslator::BlockTranslator(const SliceRule& rule, std::size_t slice, unsigned workers)
+    : rule_(rule), slice_(slice), margin_(rule.Margin()), workers_(workers) {}
 
 BlockTranslator::~BlockTranslator() = default;
 
@@ -118,7 +118,8 @@ void BlockTranslator::Count(const Slot& s) {
 }
 
 void BlockTranslator::RunStream(const Reader& read, const Writer& write) {
-    const unsigned workers = threads_;
+    // One worker at least: the reader and the writer each have their own.
+    const unsigned workers = std::max(workers_, 1u);
     const std::size_t ring = Ring(2 * std::size_t{workers});
     StartRing(ring, 3);
     std::vector<std::thread> running;
@@ -355,14 +356,16 @@ void BlockTranslator::RunFile(int fd, const Writer& write, const ReadFailure& fa
     }
     fd_ = fd;
     origin_ = offset;
-    // A file of one slice, or one processor: no threads to start and feed.
+    // A file of one slice, or no workers: no threads to start and feed.
     struct stat st {};
     const bool sized = ::fstat(fd, &st) == 0;
     const bool small = sized && st.st_size - offset <= static_cast<off_t>(slice_);
-    if (sized && !small) {
+    const unsigned workers = small ? 0 : workers_;
+    // Read through a mapping where workers share the file; on its own, the
+    // writer reads at least as fast with a copy into its one slot.
+    if (sized && workers > 0) {
         Map(fd, offset, st.st_size);
     }
-    const unsigned workers = small || threads_ == 1 ? 0 : threads_;
     const std::size_t ring = Ring(workers == 0 ? 1 : 2 * std::size_t{workers});
     std::vector<std::thread> running;
     const auto finish = [&] {
@@ -396,9 +399,6 @@ void BlockTranslator::RunFile(int fd, const Writer& write, const ReadFailure& fa
             }
             if (workers > 0) {
                 Hand(s, 2 * n + 1, 2 * (n + ring));
-            }
-            if (workers == 0 && (n + 1) % kReleaseEvery == 0) {
-                ReleaseWritten(n + 1);
             }
         }
     } catch (...) {

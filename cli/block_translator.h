@@ -30,8 +30,9 @@ public:
     // Called with the errno of a failed read in a worker; must throw.
     using ReadFailure = std::function<void(int)>;
 
-    // `slice` bytes per read; up to `threads` slices are translated at once.
-    BlockTranslator(const SliceRule& rule, std::size_t slice, unsigned threads);
+    // `slice` bytes per read; `workers` threads translate the slices ahead
+    // of the one being written (none: the writer translates each itself).
+    BlockTranslator(const SliceRule& rule, std::size_t slice, unsigned workers);
     ~BlockTranslator();
     BlockTranslator(const BlockTranslator&) = delete;
     BlockTranslator& operator=(const BlockTranslator&) = delete;
@@ -70,7 +71,7 @@ private:
         std::exception_ptr readError;
     };
     static constexpr std::uint64_t kStopped = ~std::uint64_t{0};
-    static constexpr std::uint64_t kReleaseEvery = 64;  // slices
+    static constexpr std::uint64_t kReleaseEvery = 32;  // slices
     // Bytes of an unfinished UTF-8 sequence carried from one read to the
     // next (or up to the margin: the start of a word).
     static constexpr std::size_t kCarry = 4;
@@ -95,7 +96,7 @@ private:
     const SliceRule& rule_;
     std::size_t slice_;
     std::size_t margin_;
-    unsigned threads_;
+    unsigned workers_;
     std::size_t invalid_ = 0;
     std::size_t leftOver_ = 0;
     std::size_t substituted_ = 0;

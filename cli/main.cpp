@@ -50,7 +50,7 @@ namespace {
 constexpr const char* kProgram = "vedomix-translit";
 // Large enough that the system calls cost little, small enough to stay in
 // the caches; memory use does not grow with the input.
-constexpr std::size_t kChunk = 256 * 1024;
+constexpr std::size_t kChunk = 512 * 1024;
 
 constexpr int kExitOk = 0;
 constexpr int kExitSubstituted = 1;
@@ -516,20 +516,23 @@ public:
     }
 
 private:
-    // Slices cut where the rule allows: over large blocks, on up to eight
-    // threads (beyond that the writing is what counts).
+    // Slices cut where the rule allows, translated by workers on the
+    // processors this process may use but one, which the writer keeps: up to
+    // eight for a system, beyond which the writing is what counts, and two
+    // for a per-letter rule, which they keep ahead of the writing (more only
+    // cost processor time, in the mapping's faults and the hand-overs).
     void RunInput(Input& in) {
         if (!blocks_) {
-            const unsigned cores = UsableCores();
-            blocks_ = std::make_unique<BlockTranslator>(translation_.AnySlices(), kChunk,
-                                                        std::clamp(cores, 1u, 8u));
+            const SliceRule& rule = translation_.AnySlices();
+            const unsigned workers = std::min(UsableCores() - 1, rule.Light() ? 2u : 8u);
+            blocks_ = std::make_unique<BlockTranslator>(rule, kChunk, workers);
         }
         const auto write = [&](const unsigned char* data, std::size_t size) {
             out_.Write(data, size);
         };
-        // Pipes of a slice or more each way: a fourth of the system calls
-        // and task switches of the default 64 kB (an unprivileged process may
-        // grow its pipes up to 1 MB; where it cannot, nothing changes).
+        // Pipes of a slice each way: an eighth of the system calls and task
+        // switches of the default 64 kB (an unprivileged process may grow
+        // its pipes up to 1 MB; where it cannot, nothing changes).
         for (const int fd : {in.fd(), STDOUT_FILENO}) {
             struct stat st {};
             if (::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode)) {

@@ -167,7 +167,10 @@ std::u16string Translation::Translate(std::u16string_view text, Counts& counts) 
     if (engines_->words) {
         return engines_->words->Translate(text, &counts.leftOver);
     }
-    counts.leftOver += CountUncovered(text);
+    // A letter and its combining mark are one letter, left or not.
+    counts.leftOver += FindDecomposedCyrillic(text.data(), text.size()) == text.size()
+                           ? CountUncovered(text)
+                           : CountUncovered(ComposeCyrillic(text));
     return engines_->letters->Translate(text);
 }
 

@@ -57,6 +57,9 @@ public:
     // Whether Translate may be left at any point (by a jump out of a
     // signal handler) with nothing to undo: no allocation, no lock.
     virtual bool Abandonable() const { return false; }
+    // Whether the rule goes faster than its output can be written with two
+    // threads on it: more threads would only cost processor time.
+    virtual bool Light() const { return false; }
 
     // Counts the letters left as they were in the output, which is mostly ASCII and so quick to
     // look through: right when no entry writes such a letter itself.
@@ -77,6 +80,7 @@ public:
     std::size_t Margin() const override;
     std::size_t StreamCut(const unsigned char* in, std::size_t n) const override;
     bool Abandonable() const override { return true; }
+    bool Light() const override { return true; }
     std::size_t Translate(const unsigned char* text, std::size_t start, std::size_t end,
                           std::size_t size, bool atEnd, unsigned char* out,
                           PieceCounts& counts) const override;

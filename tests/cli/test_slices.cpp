@@ -1,6 +1,6 @@
 // One tester for the filter's pieces: each case (a text and a rule) goes
 // through every path the filter has for it (the whole input at once, a file
-// in slices with 1, 2 and 8 threads, slices small enough to cut it
+// in slices with no workers and with 1, 2 and 8, slices small enough to cut it
 // everywhere, and a stream of reads of every size) and each must give what
 // the rule gives on the whole text as UTF-16, counts included.
 #include <gtest/gtest.h>
@@ -59,9 +59,9 @@ private:
 };
 
 Result ThroughFile(const SliceRule& rule, const std::string& in, std::size_t slice,
-                   unsigned threads) {
+                   unsigned workers) {
     TempFile file(in);
-    BlockTranslator blocks(rule, slice, threads);
+    BlockTranslator blocks(rule, slice, workers);
     Result r;
     blocks.RunFile(
         file.fd(), [&](const unsigned char* p, std::size_t n) { r.out.append(p, p + n); },
@@ -96,11 +96,11 @@ Result ThroughStream(const SliceRule& rule, const std::string& in, std::size_t m
 // Every path for one rule and input.
 void EveryPath(const SliceRule& rule, const std::string& in, const Result& expected, bool stream) {
     EXPECT_EQ(ThroughFile(rule, in, in.size() + 1, 1), expected) << "whole";
-    for (const unsigned threads : {1u, 2u, 8u}) {
+    for (const unsigned workers : {0u, 1u, 2u, 8u}) {
         for (const std::size_t slice : {std::size_t{1}, std::size_t{2}, std::size_t{3},
                                         std::size_t{7}, std::size_t{64}, std::size_t{4096}}) {
-            EXPECT_EQ(ThroughFile(rule, in, slice, threads), expected)
-                << "file, slices of " << slice << ", " << threads << " threads";
+            EXPECT_EQ(ThroughFile(rule, in, slice, workers), expected)
+                << "file, slices of " << slice << ", " << workers << " workers";
         }
     }
     if (stream) {
@@ -120,6 +120,11 @@ std::vector<std::string> Cases() {
         "a\xE0\x80\x80"
         "b \xC0\xAF \xED\xA0\x80 \xF0\x9F\x98 \xF4\x90\x80\x80 Щ\x80ука\xFF \xE1\x80",
         "é ü 漢字 \U0001F600 Ђ № «Жук» ЁЛКА Ия Ъ",
+        // Letters and their combining marks, deep in a long run of letters
+        // where the vector loops go, and at the very start.
+        "\xCC\x88\xD0\x95\xCC\x88ж " + std::string(50, 'x') +
+            "ЩукаЩукаЩукаЩукаЩукаЩука"
+            "ЕЕЕЕЕЕЕЕЕЕЕЕЕЕЕЕЕЕЕЕЕЕЕЕЕЕЕЕЕЕЕЕ\xCC\x88 и\xCC\x86 а\xCC\x88 й\xCC\x86",
     };
     // Words of every kind joined every way, long enough for many slices.
     const std::string words[] = {
@@ -236,12 +241,12 @@ void EveryFilterPath(const TranslitRule& rule, ByteSides sides, const std::strin
     const SliceRule& slices = translation.AnySlices();
     for (const bool file : {true, false}) {
         for (const std::size_t slice : {std::size_t{3}, std::size_t{64}, std::size_t{100000}}) {
-            for (const unsigned threads : {1u, 8u}) {
+            for (const unsigned threads : {0u, 8u}) {
                 const Result r = file ? ThroughFile(slices, in, slice, threads)
                                       : ThroughStream(slices, in, slice, threads);
                 const Counted got{r.out, {r.left, r.invalid, r.substituted}};
                 EXPECT_EQ(got, expected) << (file ? "file" : "stream") << ", slices of " << slice
-                                         << (file ? ", threads " : ", seed ") << threads;
+                                         << (file ? ", workers " : ", seed ") << threads;
             }
         }
     }
