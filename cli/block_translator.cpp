@@ -149,8 +149,9 @@ void BlockTranslator::RunStream(const Reader& read, const Writer& write) {
     Finish(running);
 }
 
-// The one thread that reads a stream: each read, whatever it brought, is
-// a slice of its own, so a line typed at a terminal comes out at once.
+// The one thread that reads a stream: each read is a slice of its own, up to
+// the last place where the rule allows a cut (the rest goes with the next
+// read), so a line typed at a terminal comes out at once.
 void BlockTranslator::ReadStream(const Reader& read, std::size_t ring) {
     std::vector<unsigned char> carry(Pad());
     std::size_t carried = 0;
