@@ -17,8 +17,8 @@ namespace vedomix {
 
 namespace {
 
-// A file is read through a mapping of it where the rule allows: that saves
-// the copy into a buffer, a quarter of the filter's processor time. A page
+// Where workers share a file and the rule allows, they read it through a
+// mapping of it, which saves the copy into each slot's buffer. A page
 // that goes away meanwhile (the file was cut short, or cannot be read)
 // raises SIGBUS in the thread that touched it; the handler jumps back to
 // where that thread began the slice, which is then read as usual.
