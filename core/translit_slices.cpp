@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
-#include <vector>
 
 #include "core/codepage.h"
 
@@ -113,13 +113,20 @@ std::size_t WordStreamCut(const PieceCuts& cuts, bool utf8, const unsigned char*
 
 constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
 
-// A buffer of each thread's own, for the steps of a piece between encodings.
-unsigned char* Scratch(std::vector<unsigned char>& buffer, std::size_t n) {
-    if (buffer.size() < n) {
-        buffer.resize(n);
+// A buffer of each thread's own, for the steps of a piece between encodings:
+// left as the allocator gives it, so that only the bytes written take memory
+// (the room a system may need is many times what it writes).
+struct Scratch {
+    unsigned char* Room(std::size_t n) {
+        if (size < n) {
+            bytes.reset(new unsigned char[n]);
+            size = n;
+        }
+        return bytes.get();
     }
-    return buffer.data();
-}
+    std::unique_ptr<unsigned char[]> bytes;
+    std::size_t size = 0;
+};
 
 }  // namespace
 
@@ -176,15 +183,15 @@ std::size_t CodedSliceRule::StreamCut(const unsigned char* in, std::size_t n) co
 std::size_t CodedSliceRule::Translate(const unsigned char* text, std::size_t start, std::size_t end,
                                       std::size_t size, bool atEnd, unsigned char* out,
                                       PieceCounts& counts) const {
-    thread_local std::vector<unsigned char> read;
-    thread_local std::vector<unsigned char> translated;
+    thread_local Scratch read;
+    thread_local Scratch translated;
     const bool fromUtf8 = from_ == Encoding::Utf8;
     if (fromUtf8 && utf8_ != nullptr) {
         // The UTF-8 rule finds its own piece.
         if (to_ == Encoding::Utf8) {
             return utf8_->Translate(text, start, end, size, atEnd, out, counts);
         }
-        unsigned char* const into = Scratch(translated, utf8_->MaxOutputSize(size));
+        unsigned char* const into = translated.Room(utf8_->MaxOutputSize(size));
         return Encode(into, utf8_->Translate(text, start, end, size, atEnd, into, counts), out,
                       counts);
     }
@@ -200,7 +207,7 @@ std::size_t CodedSliceRule::Translate(const unsigned char* text, std::size_t sta
         return Back(piece, n, out, counts);
     }
     // A code page's bytes as UTF-8, four bytes stored for each, eight for ASCII.
-    unsigned char* const utf8 = Scratch(read, 3 * n + 8);
+    unsigned char* const utf8 = read.Room(3 * n + 8);
     std::size_t length = 0;
     for (std::size_t i = 0; i < n;) {
         if (i + 8 <= n) {
@@ -220,7 +227,7 @@ std::size_t CodedSliceRule::Translate(const unsigned char* text, std::size_t sta
     if (to_ == Encoding::Utf8) {
         return utf8_->Translate(utf8, 0, length, length, true, out, counts);
     }
-    unsigned char* const into = Scratch(translated, utf8_->MaxOutputSize(length));
+    unsigned char* const into = translated.Room(utf8_->MaxOutputSize(length));
     return Encode(into, utf8_->Translate(utf8, 0, length, length, true, into, counts), out, counts);
 }
 
