@@ -209,20 +209,26 @@ std::size_t CodedSliceRule::Translate(const unsigned char* text, std::size_t sta
     // A code page's bytes as UTF-8, four bytes stored for each, eight for ASCII.
     unsigned char* const utf8 = read.Room(3 * n + 8);
     std::size_t length = 0;
-    for (std::size_t i = 0; i < n;) {
-        if (i + 8 <= n) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, piece + i, 8);
-            if ((word & kHighBits) == 0) {
-                std::memcpy(utf8 + length, &word, 8);
-                length += 8;
-                i += 8;
-                continue;
-            }
-        }
-        const std::array<unsigned char, 4>& d = decoded_[piece[i++]];
+    const auto put = [&](unsigned char byte) {
+        const std::array<unsigned char, 4>& d = decoded_[byte];
         std::memcpy(utf8 + length, d.data(), 4);
         length += d[3];
+    };
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, piece + i, 8);
+        if ((word & kHighBits) == 0) {
+            std::memcpy(utf8 + length, &word, 8);
+            length += 8;
+            continue;
+        }
+        for (std::size_t k = 0; k < 8; ++k) {
+            put(piece[i + k]);
+        }
+    }
+    for (; i < n; ++i) {
+        put(piece[i]);
     }
     if (to_ == Encoding::Utf8) {
         return utf8_->Translate(utf8, 0, length, length, true, out, counts);
