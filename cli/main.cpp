@@ -515,15 +515,17 @@ public:
     }
 
 private:
-    // Slices cut where the rule allows, translated by workers on the
-    // processors this process may use but one, which the writer keeps: up to
+    // Slices cut where the rule allows, translated by workers: none on one
+    // processor, where the writer translates each slice itself; else up to
     // eight for a system, beyond which the writing is what counts, and two
     // for a per-letter rule, which they keep ahead of the writing (more only
-    // cost processor time, in the mapping's faults and the hand-overs).
+    // cost processor time, in the mapping's faults and the hand-overs; one
+    // alone falls behind the writer).
     void RunInput(Input& in) {
         if (!blocks_) {
             const SliceRule& rule = translation_.AnySlices();
-            const unsigned workers = std::min(UsableCores() - 1, rule.Light() ? 2u : 8u);
+            const unsigned cores = UsableCores();
+            const unsigned workers = cores <= 1 ? 0 : std::min(cores, rule.Light() ? 2u : 8u);
             blocks_ = std::make_unique<BlockTranslator>(rule, kChunk, workers);
         }
         const auto write = [&](const unsigned char* data, std::size_t size) {
