@@ -17,8 +17,8 @@ namespace vedomix {
 
 namespace {
 
-// A file is read through a mapping of it where the rule allows: that saves
-// the copy into a buffer, a quarter of the filter's processor time. A page
+// Where workers share a file and the rule allows, they read it through a
+// mapping of it, which saves the copy into each slot's buffer. A page
 // that goes away meanwhile (the file was cut short, or cannot be read)
 // raises SIGBUS in the thread that touched it; the handler jumps back to
 // where that thread began the slice, which is then read as usual.
@@ -45,38 +45,8 @@ void CatchBusErrors() {
 
 }  // namespace
 
-PieceStream::PieceStream(const PieceCuts* cuts, bool utf8, std::size_t chunk)
-    : cuts_(cuts), utf8_(utf8), chunk_(chunk), buffer_(new unsigned char[2 * chunk]) {}
-
-void PieceStream::Run(const Reader& read, const Piece& piece) {
-    unsigned char* const buffer = buffer_.get();
-    std::size_t kept = 0;  // at most a chunk, so a read always has room
-    for (;;) {
-        const std::size_t got = read(buffer + kept, chunk_);
-        const std::size_t have = kept + got;
-        const bool atEnd = got == 0;
-        std::size_t use = have;
-        if (!atEnd) {
-            use = cuts_ != nullptr ? cuts_->Last(buffer, have) : 0;
-            if (cuts_ == nullptr || have - use > chunk_) {
-                use = utf8_ ? CompleteUtf8Prefix(buffer, have) : have;
-            }
-        }
-        if (use > 0) {
-            piece(buffer, use);
-        }
-        kept = have - use;
-        if (kept > 0) {
-            std::memmove(buffer, buffer + use, kept);
-        }
-        if (atEnd) {
-            return;
-        }
-    }
-}
-
-BlockTranslator::BlockTranslator(const SliceRule& rule, std::size_t slice, unsigned threads)
-    : rule_(rule), slice_(slice), margin_(rule.Margin()), threads_(threads == 0 ? 1 : threads) {}
+BlockTranslator::BlockTranslator(const SliceRule& rule, std::size_t slice, unsigned workers)
+    : rule_(rule), slice_(slice), margin_(rule.Margin()), workers_(workers) {}
 
 BlockTranslator::~BlockTranslator() = default;
 
@@ -132,15 +102,24 @@ void BlockTranslator::Finish(std::vector<std::thread>& running) {
     }
 }
 
+std::size_t BlockTranslator::Pad() const { return std::max(margin_, kCarry); }
+
 void BlockTranslator::Allocate(Slot& s) const {
-    const std::size_t pad = std::max(margin_, kCarry);
     // One byte past the margin tells whether the input ends within it.
-    s.in.reset(new unsigned char[pad + slice_ + pad + 1]);
-    s.out.reset(new unsigned char[rule_.MaxOutputSize(kCarry + slice_ + margin_)]);
+    const std::size_t size = Pad() + slice_ + Pad() + 1;
+    s.in.reset(new unsigned char[size]);
+    s.out.reset(new unsigned char[rule_.MaxOutputSize(size)]);
+}
+
+void BlockTranslator::Count(const Slot& s) {
+    invalid_ += s.counts.invalid;
+    leftOver_ += s.counts.left;
+    substituted_ += s.counts.substituted;
 }
 
 void BlockTranslator::RunStream(const Reader& read, const Writer& write) {
-    const unsigned workers = threads_;
+    // One worker at least: the reader and the writer each have their own.
+    const unsigned workers = std::max(workers_, 1u);
     const std::size_t ring = Ring(2 * std::size_t{workers});
     StartRing(ring, 3);
     std::vector<std::thread> running;
@@ -157,8 +136,7 @@ void BlockTranslator::RunStream(const Reader& read, const Writer& write) {
                 std::rethrow_exception(s.readError);
             }
             write(s.out.get(), s.produced);
-            invalid_ += s.invalid;
-            leftOver_ += s.left;
+            Count(s);
             if (s.final) {
                 break;
             }
@@ -171,17 +149,18 @@ void BlockTranslator::RunStream(const Reader& read, const Writer& write) {
     Finish(running);
 }
 
-// The one thread that reads a stream: each read, whatever it brought, is
-// a slice of its own, so a line typed at a terminal comes out at once.
+// The one thread that reads a stream: each read is a slice of its own, up to
+// the last place where the rule allows a cut (the rest goes with the next
+// read), so a line typed at a terminal comes out at once.
 void BlockTranslator::ReadStream(const Reader& read, std::size_t ring) {
-    unsigned char carry[kCarry];
+    std::vector<unsigned char> carry(Pad());
     std::size_t carried = 0;
     for (std::uint64_t n = 0;; ++n) {
         Slot& s = slots_[n % ring];
         if (!Await(s, 3 * n)) {
             return;
         }
-        unsigned char* const fresh = s.in.get() + kCarry;
+        unsigned char* const fresh = s.in.get() + Pad();
         std::size_t got = 0;
         s.readError = nullptr;
         try {
@@ -190,14 +169,14 @@ void BlockTranslator::ReadStream(const Reader& read, std::size_t ring) {
             s.readError = std::current_exception();
         }
         unsigned char* const begin = fresh - carried;
-        std::memcpy(begin, carry, carried);
+        std::memcpy(begin, carry.data(), carried);
         const std::size_t have = carried + got;
         const bool final = got == 0;
         // At the end, what was held back is translated as it is (an
         // unfinished sequence becomes U+FFFD).
         const std::size_t use = final ? have : rule_.StreamCut(begin, have);
         carried = have - use;
-        std::memcpy(carry, begin + use, carried);
+        std::memcpy(carry.data(), begin + use, carried);
         s.text = begin;
         s.length = use;
         s.final = final;
@@ -215,13 +194,10 @@ void BlockTranslator::TranslateStreamSlices(std::size_t ring) {
             return;
         }
         s.produced = 0;
-        s.invalid = 0;
-        s.left = 0;
+        s.counts = {};
         if (!s.readError) {
-            const Utf8Transliterator::Result r =
-                rule_.TranslateStream(s.text, s.length, s.out.get(), true, s.left);
-            s.produced = r.produced;
-            s.invalid = r.invalid;
+            s.produced =
+                rule_.Translate(s.text, 0, s.length, s.length, true, s.out.get(), s.counts);
         }
         // Read before the hand-over: the slot is the writer's after it.
         const bool final = s.final;
@@ -236,8 +212,7 @@ void BlockTranslator::TranslateStreamSlices(std::size_t ring) {
 void BlockTranslator::Fill(Slot& s, off_t at) {
     s.read = 0;
     s.produced = 0;
-    s.invalid = 0;
-    s.left = 0;
+    s.counts = {};
     s.error = 0;
     const std::size_t before = std::min(margin_, static_cast<std::size_t>(at - origin_));
     const std::size_t want = before + slice_ + margin_ + 1;
@@ -267,8 +242,8 @@ void BlockTranslator::Fill(Slot& s, off_t at) {
     const std::size_t after = own - s.read;
     // The input ends inside this slice or its margin.
     const bool atEnd = s.read < slice_ || after <= margin_;
-    s.produced = rule_.TranslatePiece(into, before, before + s.read, before + s.read + after, atEnd,
-                                      s.out.get(), s.invalid, s.left);
+    s.produced = rule_.Translate(into, before, before + s.read, before + s.read + after, atEnd,
+                                 s.out.get(), s.counts);
 }
 
 // The whole slice and its margins lie in the mapping. False when a page of
@@ -282,11 +257,9 @@ bool BlockTranslator::TranslateMapped(Slot& s, off_t from, std::size_t before) {
         return false;
     }
     tMappedRead = &resume;
-    std::size_t invalid = 0;
-    std::size_t left = 0;
-    const std::size_t produced =
-        rule_.TranslatePiece(text, before, before + slice_, before + slice_ + margin_ + 1, false,
-                             s.out.get(), invalid, left);
+    PieceCounts counts;
+    const std::size_t produced = rule_.Translate(
+        text, before, before + slice_, before + slice_ + margin_ + 1, false, s.out.get(), counts);
     tMappedRead = nullptr;
     // A file cut short within the last page read gives zeros there, not
     // SIGBUS: what was read counts only if the file still holds all of it.
@@ -297,8 +270,7 @@ bool BlockTranslator::TranslateMapped(Slot& s, off_t from, std::size_t before) {
     }
     s.read = slice_;
     s.produced = produced;
-    s.invalid = invalid;
-    s.left = left;
+    s.counts = counts;
     return true;
 }
 
@@ -385,14 +357,16 @@ void BlockTranslator::RunFile(int fd, const Writer& write, const ReadFailure& fa
     }
     fd_ = fd;
     origin_ = offset;
-    // A file of one slice, or one processor: no threads to start and feed.
+    // A file of one slice, or no workers: no threads to start and feed.
     struct stat st {};
     const bool sized = ::fstat(fd, &st) == 0;
     const bool small = sized && st.st_size - offset <= static_cast<off_t>(slice_);
-    if (sized && !small) {
+    const unsigned workers = small ? 0 : workers_;
+    // Read through a mapping where workers share the file; on its own, the
+    // writer reads at least as fast with a copy into its one slot.
+    if (sized && workers > 0) {
         Map(fd, offset, st.st_size);
     }
-    const unsigned workers = small || threads_ == 1 ? 0 : threads_;
     const std::size_t ring = Ring(workers == 0 ? 1 : 2 * std::size_t{workers});
     std::vector<std::thread> running;
     const auto finish = [&] {
@@ -419,17 +393,13 @@ void BlockTranslator::RunFile(int fd, const Writer& write, const ReadFailure& fa
                 failed(s.error);
             }
             write(s.out.get(), s.produced);
-            invalid_ += s.invalid;
-            leftOver_ += s.left;
+            Count(s);
             if (s.read < slice_) {
                 offset = origin_ + static_cast<off_t>(n * slice_ + s.read);
                 break;
             }
             if (workers > 0) {
                 Hand(s, 2 * n + 1, 2 * (n + ring));
-            }
-            if (workers == 0 && (n + 1) % kReleaseEvery == 0) {
-                ReleaseWritten(n + 1);
             }
         }
     } catch (...) {

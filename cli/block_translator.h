@@ -2,8 +2,8 @@
 // regular file, worker threads translate the slices ahead of the one being
 // written, in a ring of slots, reading the file through a mapping of it where
 // they can, so the filter costs little more than copying the file; on a pipe,
-// a reader thread fills the next buffer while the last one is translated and
-// written.
+// a reader thread cuts each read where the rule allows and workers translate
+// the reads ahead of the one being written.
 #pragma once
 
 #include <sys/types.h>
@@ -22,28 +22,6 @@
 
 namespace vedomix {
 
-// Any input, one piece after another: each read goes after what the reads
-// before it left, and the pieces end at the last place where a piece may
-// (see PieceCuts), or with no cuts wherever a character ends; the rest waits
-// for the next read. A word longer than a read, which no text has, is cut
-// where a character ends.
-class PieceStream {
-public:
-    using Reader = std::function<std::size_t(unsigned char*, std::size_t)>;
-    using Piece = std::function<void(const unsigned char*, std::size_t)>;
-
-    // `chunk` bytes per read; `utf8` tells where a character ends.
-    PieceStream(const PieceCuts* cuts, bool utf8, std::size_t chunk);
-    void Run(const Reader& read, const Piece& piece);
-
-private:
-    const PieceCuts* cuts_;
-    bool utf8_;
-    std::size_t chunk_;
-    // A read after what was kept: up to a chunk of an unfinished word.
-    std::unique_ptr<unsigned char[]> buffer_;
-};
-
 class BlockTranslator {
 public:
     using Writer = std::function<void(const unsigned char*, std::size_t)>;
@@ -52,8 +30,9 @@ public:
     // Called with the errno of a failed read in a worker; must throw.
     using ReadFailure = std::function<void(int)>;
 
-    // `slice` bytes per read; up to `threads` slices are translated at once.
-    BlockTranslator(const SliceRule& rule, std::size_t slice, unsigned threads);
+    // `slice` bytes per read; `workers` threads translate the slices ahead
+    // of the one being written (none: the writer translates each itself).
+    BlockTranslator(const SliceRule& rule, std::size_t slice, unsigned workers);
     ~BlockTranslator();
     BlockTranslator(const BlockTranslator&) = delete;
     BlockTranslator& operator=(const BlockTranslator&) = delete;
@@ -69,6 +48,8 @@ public:
     std::size_t invalid() const { return invalid_; }
     // Cyrillic letters the rule had no text for, so far.
     std::size_t leftOver() const { return leftOver_; }
+    // Characters the output's encoding lacks, written as "?", so far.
+    std::size_t substituted() const { return substituted_; }
 
 private:
     // One slice of the input in a ring of them: the writer takes the slices
@@ -81,8 +62,7 @@ private:
         std::atomic<std::uint64_t> state{0};
         std::size_t read = 0;  // bytes of the slice itself
         std::size_t produced = 0;
-        std::size_t invalid = 0;
-        std::size_t left = 0;
+        PieceCounts counts;
         int error = 0;
         // A stream's slice: the bytes to translate, and whether it is the last.
         const unsigned char* text = nullptr;
@@ -91,8 +71,9 @@ private:
         std::exception_ptr readError;
     };
     static constexpr std::uint64_t kStopped = ~std::uint64_t{0};
-    static constexpr std::uint64_t kReleaseEvery = 64;  // slices
-    // Bytes of an unfinished UTF-8 sequence carried from one read to the next.
+    static constexpr std::uint64_t kReleaseEvery = 32;  // slices
+    // Bytes of an unfinished UTF-8 sequence carried from one read to the
+    // next (or up to the margin: the start of a word).
     static constexpr std::size_t kCarry = 4;
 
     static bool Await(Slot& s, std::uint64_t state);
@@ -101,6 +82,8 @@ private:
     void StartRing(std::size_t ring, std::uint64_t states);
     void Finish(std::vector<std::thread>& running);
     void Allocate(Slot& s) const;
+    void Count(const Slot& s);
+    std::size_t Pad() const;
     void ReadStream(const Reader& read, std::size_t ring);
     void TranslateStreamSlices(std::size_t ring);
     void Fill(Slot& s, off_t at);
@@ -113,9 +96,10 @@ private:
     const SliceRule& rule_;
     std::size_t slice_;
     std::size_t margin_;
-    unsigned threads_;
+    unsigned workers_;
     std::size_t invalid_ = 0;
     std::size_t leftOver_ = 0;
+    std::size_t substituted_ = 0;
 
     // The run of RunFile in progress.
     std::vector<Slot> slots_;  // made on the first run that needs them

@@ -19,7 +19,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -38,7 +37,6 @@
 #include "core/system.h"
 #include "core/tablefile.h"
 #include "core/textfile.h"
-#include "core/translit_cut.h"
 #include "core/translit_utf8.h"
 
 #ifndef VEDOMIX_VERSION
@@ -51,7 +49,7 @@ namespace {
 constexpr const char* kProgram = "vedomix-translit";
 // Large enough that the system calls cost little, small enough to stay in
 // the caches; memory use does not grow with the input.
-constexpr std::size_t kChunk = 256 * 1024;
+constexpr std::size_t kChunk = 512 * 1024;
 
 constexpr int kExitOk = 0;
 constexpr int kExitSubstituted = 1;
@@ -499,36 +497,35 @@ public:
     bool looksUtf8() const { return looksUtf8_; }
 
     Counts counts() const {
-        Counts all = counts_;
+        Counts all;
         if (blocks_) {
-            all.malformed += blocks_->invalid();
-            all.leftOver += blocks_->leftOver();
+            all.malformed = blocks_->invalid();
+            all.leftOver = blocks_->leftOver();
+            all.substituted = blocks_->substituted();
         }
         return all;
     }
 
 private:
+    // Slices cut where the rule allows, translated by workers: none on one
+    // processor, where the writer translates each slice itself; else up to
+    // eight for a system, beyond which the writing is what counts, and two
+    // for a per-letter rule, which they keep ahead of the writing (more only
+    // cost processor time, in the mapping's faults and the hand-overs; one
+    // alone falls behind the writer).
     void RunInput(Input& in) {
-        if (const SliceRule* slices = translation_.Slices(in.IsRegularFile())) {
-            RunBlocks(in, *slices);
-        } else {
-            RunPieces(in);
-        }
-    }
-
-    // Slices cut anywhere: over large blocks, on up to eight threads (beyond
-    // that the writing is what counts).
-    void RunBlocks(Input& in, const SliceRule& rule) {
         if (!blocks_) {
+            const SliceRule& rule = translation_.AnySlices();
             const unsigned cores = UsableCores();
-            blocks_ = std::make_unique<BlockTranslator>(rule, kChunk, std::clamp(cores, 1u, 8u));
+            const unsigned workers = cores <= 1 ? 0 : std::min(cores, rule.Light() ? 2u : 8u);
+            blocks_ = std::make_unique<BlockTranslator>(rule, kChunk, workers);
         }
         const auto write = [&](const unsigned char* data, std::size_t size) {
             out_.Write(data, size);
         };
-        // Pipes of a slice or more each way: a fourth of the system calls
-        // and task switches of the default 64 kB (an unprivileged process may
-        // grow its pipes up to 1 MB; where it cannot, nothing changes).
+        // Pipes of a slice each way: an eighth of the system calls and task
+        // switches of the default 64 kB (an unprivileged process may grow
+        // its pipes up to 1 MB; where it cannot, nothing changes).
         for (const int fd : {in.fd(), STDOUT_FILENO}) {
             struct stat st {};
             if (::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode)) {
@@ -544,28 +541,10 @@ private:
         }
     }
 
-    // One piece after another, each ending where a character does, or for
-    // rules that read words and their neighbours, where no word does.
-    void RunPieces(Input& in) {
-        if (!pieces_) {
-            pieces_.emplace(translation_.WordCuts(), options_.sides.from == Encoding::Utf8, kChunk);
-        }
-        pieces_->Run([&](unsigned char* buffer, std::size_t size) { return in.Read(buffer, size); },
-                     [&](const unsigned char* piece, std::size_t n) { Convert(piece, n); });
-    }
-
-    void Convert(const unsigned char* data, std::size_t n) {
-        translation_.TranslateBytes(data, n, encoded_, counts_);
-        out_.Write(encoded_.data(), encoded_.size());
-    }
-
     const Options& options_;
     const Translation& translation_;
     Output& out_;
-    Counts counts_;
-    std::optional<PieceStream> pieces_;
     std::unique_ptr<BlockTranslator> blocks_;
-    std::string encoded_;
     bool looksUtf8_ = false;
 };
 

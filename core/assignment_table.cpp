@@ -3,6 +3,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/codepage.h"
 #include "core/letters.h"
 
@@ -117,6 +121,33 @@ std::size_t CountUncoveredUtf8(const unsigned char* bytes, std::size_t n) {
         return t;
     }();
     std::size_t count = 0;
+#if defined(__SSE2__)
+    // Every lead byte D0..D4 starts a sequence of its own (no continuation
+    // byte is one), so only those need a look: the output of a rule, mostly
+    // Latin with punctuation from elsewhere, has few.
+    const __m128i low = _mm_set1_epi8(static_cast<char>(0xD0));
+    const __m128i span = _mm_set1_epi8(4);
+    std::size_t i = 0;
+    while (i < n) {
+        if (i + 16 <= n) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+            const __m128i t = _mm_sub_epi8(v, low);
+            const int leads = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(t, span), t));
+            if (leads == 0) {
+                i += 16;
+                continue;
+            }
+            i += static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(leads)));
+        }
+        const unsigned char lead = bytes[i];
+        if (lead >= 0xD0 && lead <= 0xD4 && i + 1 < n && (bytes[i + 1] & 0xC0) == 0x80) {
+            count += kUncovered[((lead & 0x1F) << 6) | (bytes[i + 1] & 0x3F)];
+            i += 2;
+        } else {
+            ++i;
+        }
+    }
+#else
     std::size_t i = SkipAscii(bytes, 0, n);
     while (i < n) {
         const unsigned char lead = bytes[i];
@@ -130,6 +161,7 @@ std::size_t CountUncoveredUtf8(const unsigned char* bytes, std::size_t n) {
             i = SkipAscii(bytes, i, n);
         }
     }
+#endif
     return count;
 }
 

@@ -22,6 +22,8 @@ struct Translation::Engines {
     std::optional<CoreSliceRule<Utf8Transliterator>> utf8Slices;
     std::optional<SystemSliceRule> systemSlices;
     std::optional<PieceCuts> cuts;
+    // Any other sides: the rule above on UTF-8 between them, or the way back.
+    std::optional<CodedSliceRule> codedSlices;
 };
 
 namespace {
@@ -74,8 +76,12 @@ Translation::Translation(const TranslitRule& rule, ByteSides sides)
     // run: only the one this run uses is built.
     if (e.words) {
         e.cuts.emplace(PieceBytesOf(sides.from), sides.reverse);
-        if (utf8Both && !sides.reverse) {
+        if (!sides.reverse) {
             e.systemSlices.emplace(*e.words);
+        }
+        if (!utf8Both || sides.reverse) {
+            e.codedSlices.emplace(sides.reverse ? nullptr : &*e.systemSlices, &*e.words, &*e.cuts,
+                                  sides.from, sides.to);
         }
         return;
     }
@@ -92,6 +98,10 @@ Translation::Translation(const TranslitRule& rule, ByteSides sides)
         e.utf8Slices->CountInOutput(clean);
     } else {
         e.letters.emplace(rule.table);
+        e.utf8.emplace(rule.table);
+        e.utf8Slices.emplace(*e.utf8);
+        e.utf8Slices->CountInOutput(clean);
+        e.codedSlices.emplace(&*e.utf8Slices, nullptr, nullptr, sides.from, sides.to);
     }
 }
 
@@ -100,20 +110,33 @@ const SliceRule* Translation::Slices(bool file) const {
     if (e.byteSlices) {
         return &*e.byteSlices;
     }
+    if (e.codedSlices) {
+        return nullptr;
+    }
     if (e.utf8Slices) {
         return &*e.utf8Slices;
     }
     return e.systemSlices && file ? &*e.systemSlices : nullptr;
 }
 
-const PieceCuts* Translation::WordCuts() const {
-    return engines_->cuts ? &*engines_->cuts : nullptr;
+const SliceRule& Translation::AnySlices() const {
+    const Engines& e = *engines_;
+    if (e.codedSlices) {
+        return *e.codedSlices;
+    }
+    if (e.byteSlices) {
+        return *e.byteSlices;
+    }
+    if (e.utf8Slices) {
+        return *e.utf8Slices;
+    }
+    return *e.systemSlices;
 }
 
 void Translation::TranslateBytes(const unsigned char* in, std::size_t n, std::string& out,
                                  Counts& counts) const {
     const Engines& e = *engines_;
-    if (e.systemSlices) {
+    if (e.systemSlices && !e.codedSlices) {
         // UTF-8 both ways: the system straight on the bytes.
         out.resize(e.words->MaxUtf8Output(n));
         out.resize(e.words->TranslateUtf8(in, n, reinterpret_cast<unsigned char*>(out.data()),
@@ -144,7 +167,10 @@ std::u16string Translation::Translate(std::u16string_view text, Counts& counts) 
     if (engines_->words) {
         return engines_->words->Translate(text, &counts.leftOver);
     }
-    counts.leftOver += CountUncovered(text);
+    // A letter and its combining mark are one letter, left or not.
+    counts.leftOver += FindDecomposedCyrillic(text.data(), text.size()) == text.size()
+                           ? CountUncovered(text)
+                           : CountUncovered(ComposeCyrillic(text));
     return engines_->letters->Translate(text);
 }
 

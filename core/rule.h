@@ -54,7 +54,6 @@ struct Counts {
     friend bool operator==(const Counts&, const Counts&) = default;
 };
 
-class PieceCuts;
 class SliceRule;
 
 // What a translation of bytes reads and writes, and whether Latin goes back
@@ -99,8 +98,11 @@ public:
     // UTF-8 on a regular file (`file`); nullptr when the input goes piece by
     // piece through TranslateBytes instead.
     const SliceRule* Slices(bool file) const;
-    // Where those pieces may end: nullptr when wherever a character ends.
-    const PieceCuts* WordCuts() const;
+    // The rule over slices for any sides, on files and streams alike: the
+    // one above where there is one, else pieces cut where the rule allows,
+    // read into UTF-8, translated there (or read back) and written in the
+    // output's encoding, with the characters it lacks counted.
+    const SliceRule& AnySlices() const;
     // Replaces `out` with the translation of in[0..n), a piece of the input.
     void TranslateBytes(const unsigned char* in, std::size_t n, std::string& out,
                         Counts& counts) const;

@@ -1,7 +1,14 @@
 #include "core/translit_slices.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <string>
 #include <type_traits>
+
+#include "core/codepage.h"
 
 namespace vedomix {
 
@@ -29,10 +36,9 @@ std::size_t CoreSliceRule<Rule>::StreamCut(const unsigned char* in, std::size_t 
 }
 
 template <class Rule>
-std::size_t CoreSliceRule<Rule>::TranslatePiece(const unsigned char* text, std::size_t start,
-                                                std::size_t end, std::size_t size, bool atEnd,
-                                                unsigned char* out, std::size_t& invalid,
-                                                std::size_t& left) const {
+std::size_t CoreSliceRule<Rule>::Translate(const unsigned char* text, std::size_t start,
+                                           std::size_t end, std::size_t size, bool atEnd,
+                                           unsigned char* out, PieceCounts& counts) const {
     const bool last = atEnd && end == size;
     std::size_t from = start;
     std::size_t to = end;
@@ -44,77 +50,266 @@ std::size_t CoreSliceRule<Rule>::TranslatePiece(const unsigned char* text, std::
             return 0;
         }
     }
-    const Utf8Transliterator::Result r = TranslateStream(text + from, to - from, out, true, left);
-    invalid += r.invalid;
-    return r.produced;
-}
-
-template <class Rule>
-Utf8Transliterator::Result CoreSliceRule<Rule>::TranslateStream(const unsigned char* in,
-                                                                std::size_t n, unsigned char* out,
-                                                                bool final,
-                                                                std::size_t& left) const {
-    Utf8Transliterator::Result r;
+    const unsigned char* const in = text + from;
+    const std::size_t n = to - from;
+    std::size_t produced = 0;
     if constexpr (kUtf8<Rule>) {
-        r = rule_.Translate(in, n, out, final);
+        const Utf8Transliterator::Result r = rule_.Translate(in, n, out, true);
+        produced = r.produced;
+        counts.invalid += r.invalid;
     } else {
-        r.produced = rule_.Translate(in, n, out);
-        r.consumed = n;
+        produced = rule_.Translate(in, n, out);
     }
-    left +=
-        countOutput_ ? CountUncovered<Rule>(out, r.produced) : CountUncovered<Rule>(in, r.consumed);
-    return r;
+    counts.left += countOutput_ ? CountUncovered<Rule>(out, produced) : CountUncovered<Rule>(in, n);
+    return produced;
 }
 
 template class CoreSliceRule<ByteTransliterator>;
 template class CoreSliceRule<Utf8Transliterator>;
 
+namespace {
+
 // Where the pieces on either side of `at` meet: the first place after it
 // (or at it) where a piece may end. Every slice that sees `at` finds the same
 // place, since each reads a margin and one byte more around its slice, and so
-// knows whether the input ends within the margin.
-std::size_t SystemSliceRule::Resync(const unsigned char* text, std::size_t at, std::size_t size,
-                                    bool atEnd) const {
-    if (cuts_.After(text, at, size)) {
-        return at;
-    }
-    const std::size_t limit = std::min(size, at + Margin());
-    if (const std::size_t cut = cuts_.First(text, at, limit, size); cut != 0) {
-        return cut;
-    }
-    if (atEnd && size <= at + Margin()) {
-        return size;  // the input's end ends its last word
+// knows whether the input ends within the margin. With no cuts, any place
+// where a character ends.
+std::size_t Resync(const PieceCuts* cuts, bool utf8, const unsigned char* text, std::size_t at,
+                   std::size_t size, bool atEnd) {
+    constexpr std::size_t margin = SystemSliceRule::kWordMargin;
+    if (cuts != nullptr) {
+        if (cuts->After(text, at, size)) {
+            return at;
+        }
+        const std::size_t limit = std::min(size, at + margin);
+        if (const std::size_t cut = cuts->First(text, at, limit, size); cut != 0) {
+            return cut;
+        }
+        if (atEnd && size <= at + margin) {
+            return size;  // the input's end ends its last word
+        }
     }
     // One word longer than the margin: cut it where a character ends.
-    return Utf8Transliterator::SyncPoint(text, at, size);
+    return utf8 ? Utf8Transliterator::SyncPoint(text, at, size) : at;
 }
 
-std::size_t SystemSliceRule::TranslatePiece(const unsigned char* text, std::size_t start,
-                                            std::size_t end, std::size_t size, bool atEnd,
-                                            unsigned char* out, std::size_t& invalid,
-                                            std::size_t& left) const {
-    const std::size_t from = start == 0 ? 0 : Resync(text, start, size, atEnd);
-    const std::size_t to = atEnd && end == size ? end : Resync(text, end, size, atEnd);
+// The last place among the last kWordMargin bytes of a stream's in[0..n)
+// where a piece may end; 0 to wait for more, while the word may still end
+// within the margin; else where a character ends.
+std::size_t WordStreamCut(const PieceCuts& cuts, bool utf8, const unsigned char* in,
+                          std::size_t n) {
+    constexpr std::size_t margin = SystemSliceRule::kWordMargin;
+    const std::size_t floor = n > margin ? n - margin : 0;
+    for (std::size_t at = n; at > floor; --at) {
+        if (cuts.After(in, at, n)) {
+            return at;
+        }
+    }
+    if (n <= margin) {
+        return 0;
+    }
+    return utf8 ? CompleteUtf8Prefix(in, n) : n;
+}
+
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+
+// A buffer of each thread's own, for the steps of a piece between encodings:
+// left as the allocator gives it, so that only the bytes written take memory
+// (the room a system may need is many times what it writes).
+struct Scratch {
+    unsigned char* Room(std::size_t n) {
+        if (size < n) {
+            bytes.reset(new unsigned char[n]);
+            size = n;
+        }
+        return bytes.get();
+    }
+    std::unique_ptr<unsigned char[]> bytes;
+    std::size_t size = 0;
+};
+
+}  // namespace
+
+std::size_t SystemSliceRule::StreamCut(const unsigned char* in, std::size_t n) const {
+    return WordStreamCut(cuts_, true, in, n);
+}
+
+std::size_t SystemSliceRule::Translate(const unsigned char* text, std::size_t start,
+                                       std::size_t end, std::size_t size, bool atEnd,
+                                       unsigned char* out, PieceCounts& counts) const {
+    const std::size_t from = start == 0 ? 0 : Resync(&cuts_, true, text, start, size, atEnd);
+    const std::size_t to =
+        atEnd && end == size ? end : Resync(&cuts_, true, text, end, size, atEnd);
     if (from >= to) {
         return 0;
     }
-    std::size_t here = 0;
-    const std::size_t produced = rule_.TranslateUtf8(text + from, to - from, out, &here, &invalid);
-    left += here;
-    return produced;
+    return rule_.TranslateUtf8(text + from, to - from, out, &counts.left, &counts.invalid);
 }
 
-Utf8Transliterator::Result SystemSliceRule::TranslateStream(const unsigned char* in, std::size_t n,
-                                                            unsigned char* out, bool final,
-                                                            std::size_t& left) const {
-    // Streams are cut between words by the filter itself; each call is whole.
-    Utf8Transliterator::Result r;
-    std::size_t here = 0;
-    r.produced = rule_.TranslateUtf8(in, n, out, &here, &r.invalid);
-    r.consumed = n;
-    left += here;
-    (void) final;
-    return r;
+CodedSliceRule::CodedSliceRule(const SliceRule* utf8, const Transliterator* words,
+                               const PieceCuts* cuts, Encoding from, Encoding to)
+    : utf8_(utf8), words_(words), cuts_(cuts), from_(from), to_(to) {
+    for (unsigned b = 0; b < 256; ++b) {
+        auto byte = static_cast<unsigned char>(b);
+        if (from == Encoding::Cp866) {
+            byte = Cp866ToCp1251(byte);
+        }
+        decoded_[b][3] = static_cast<unsigned char>(
+            EncodeUtf8Sequence(Cp1251ToUnicode(byte), decoded_[b].data()));
+    }
+}
+
+std::size_t CodedSliceRule::MaxOutputSize(std::size_t n) const {
+    // A byte of a code page is up to three bytes of UTF-8. The way back
+    // writes up to three characters (an apostrophe, a letter, a sign) for
+    // each it reads: five bytes for one Latin letter, three for a bad byte.
+    // Code page 1251 writes a byte for every character of that UTF-8.
+    return utf8_ != nullptr ? utf8_->MaxOutputSize(from_ == Encoding::Utf8 ? n : 3 * n)
+                            : 6 * n + 64;
+}
+
+std::size_t CodedSliceRule::Margin() const {
+    return cuts_ != nullptr ? SystemSliceRule::kWordMargin : 3;
+}
+
+std::size_t CodedSliceRule::StreamCut(const unsigned char* in, std::size_t n) const {
+    const bool utf8 = from_ == Encoding::Utf8;
+    if (cuts_ != nullptr) {
+        return WordStreamCut(*cuts_, utf8, in, n);
+    }
+    return utf8 ? CompleteUtf8Prefix(in, n) : n;
+}
+
+std::size_t CodedSliceRule::Translate(const unsigned char* text, std::size_t start, std::size_t end,
+                                      std::size_t size, bool atEnd, unsigned char* out,
+                                      PieceCounts& counts) const {
+    thread_local Scratch read;
+    thread_local Scratch translated;
+    const bool fromUtf8 = from_ == Encoding::Utf8;
+    if (fromUtf8 && utf8_ != nullptr) {
+        // The UTF-8 rule finds its own piece.
+        if (to_ == Encoding::Utf8) {
+            return utf8_->Translate(text, start, end, size, atEnd, out, counts);
+        }
+        unsigned char* const into = translated.Room(utf8_->MaxOutputSize(size));
+        return Encode(into, utf8_->Translate(text, start, end, size, atEnd, into, counts), out,
+                      counts);
+    }
+    const std::size_t from = start == 0 ? 0 : Resync(cuts_, fromUtf8, text, start, size, atEnd);
+    const std::size_t to =
+        atEnd && end == size ? end : Resync(cuts_, fromUtf8, text, end, size, atEnd);
+    if (from >= to) {
+        return 0;
+    }
+    const unsigned char* const piece = text + from;
+    const std::size_t n = to - from;
+    if (utf8_ == nullptr) {
+        return Back(piece, n, out, counts);
+    }
+    // A code page's bytes as UTF-8, four bytes stored for each, eight for ASCII.
+    unsigned char* const utf8 = read.Room(3 * n + 8);
+    std::size_t length = 0;
+    const auto put = [&](unsigned char byte) {
+        const std::array<unsigned char, 4>& d = decoded_[byte];
+        std::memcpy(utf8 + length, d.data(), 4);
+        length += d[3];
+    };
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, piece + i, 8);
+        if ((word & kHighBits) == 0) {
+            std::memcpy(utf8 + length, &word, 8);
+            length += 8;
+            continue;
+        }
+        for (std::size_t k = 0; k < 8; ++k) {
+            put(piece[i + k]);
+        }
+    }
+    for (; i < n; ++i) {
+        put(piece[i]);
+    }
+    if (to_ == Encoding::Utf8) {
+        return utf8_->Translate(utf8, 0, length, length, true, out, counts);
+    }
+    unsigned char* const into = translated.Room(utf8_->MaxOutputSize(length));
+    return Encode(into, utf8_->Translate(utf8, 0, length, length, true, into, counts), out, counts);
+}
+
+// The way back goes through UTF-16, where the system reads it.
+std::size_t CodedSliceRule::Back(const unsigned char* text, std::size_t n, unsigned char* out,
+                                 PieceCounts& counts) const {
+    const std::string_view bytes(reinterpret_cast<const char*>(text), n);
+    const std::u16string decoded = from_ == Encoding::Utf8
+                                       ? DecodeUtf8(bytes, counts.invalid)
+                                       : DecodeText(bytes, {from_, LineEnd::Lf}, LineBreaks::Exact);
+    const std::u16string back = words_->Reverse(decoded, &counts.left);
+    thread_local std::string encoded;
+    encoded.clear();
+    counts.substituted += EncodeText(back, {to_, LineEnd::Lf}, encoded);
+    if (encoded.size() > MaxOutputSize(n)) {
+        throw std::length_error("the way back wrote more than its room");
+    }
+    std::memcpy(out, encoded.data(), encoded.size());
+    return encoded.size();
+}
+
+// UTF-8 from the rule in the output's encoding; what code page 1251 lacks
+// (a character beyond UTF-16's first plane counts as one) becomes "?".
+std::size_t CodedSliceRule::Encode(const unsigned char* utf8, std::size_t n, unsigned char* out,
+                                   PieceCounts& counts) const {
+    if (to_ != Encoding::Cp1251) {
+        std::size_t invalid = 0;
+        const std::u16string text =
+            DecodeUtf8(std::string_view(reinterpret_cast<const char*>(utf8), n), invalid);
+        thread_local std::string encoded;
+        encoded.clear();
+        counts.substituted += EncodeText(text, {to_, LineEnd::Lf}, encoded);
+        std::memcpy(out, encoded.data(), encoded.size());
+        return encoded.size();
+    }
+    unsigned char* o = out;
+    std::size_t i = 0;
+    while (i < n) {
+        if (utf8[i] < 0x80) {
+            if (i + 8 <= n) {
+                std::uint64_t word = 0;
+                std::memcpy(&word, utf8 + i, 8);
+                if ((word & kHighBits) == 0) {
+                    std::memcpy(o, &word, 8);
+                    o += 8;
+                    i += 8;
+                    continue;
+                }
+            }
+            *o++ = utf8[i++];
+            continue;
+        }
+        if (i + 1 < n && utf8[i] >= 0xC2 && utf8[i] <= 0xDF && (utf8[i + 1] & 0xC0) == 0x80) {
+            // Two bytes, as every letter of the output that is not ASCII.
+            const int byte = UnicodeToCp1251(
+                static_cast<char16_t>(((utf8[i] & 0x1F) << 6) | (utf8[i + 1] & 0x3F)));
+            i += 2;
+            if (byte < 0) {
+                *o++ = '?';
+                ++counts.substituted;
+            } else {
+                *o++ = static_cast<unsigned char>(byte);
+            }
+            continue;
+        }
+        char32_t cp = 0;
+        i += DecodeUtf8Sequence(utf8 + i, n - i, cp);
+        const int byte = cp < 0x10000 ? UnicodeToCp1251(static_cast<char16_t>(cp)) : -1;
+        if (byte < 0) {
+            *o++ = '?';
+            ++counts.substituted;
+        } else {
+            *o++ = static_cast<unsigned char>(byte);
+        }
+    }
+    return static_cast<std::size_t>(o - out);
 }
 
 }  // namespace vedomix

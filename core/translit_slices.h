@@ -4,17 +4,26 @@
 // streams are the filter's; what a piece gives is decided here.
 #pragma once
 
+#include <array>
 #include <cstddef>
 
 #include "core/system.h"
+#include "core/textfile.h"
 #include "core/translit.h"
 #include "core/translit_cut.h"
 #include "core/translit_utf8.h"
 
 namespace vedomix {
 
+// What one piece of the input gave besides its bytes.
+struct PieceCounts {
+    std::size_t invalid = 0;      // replacements made for invalid input
+    std::size_t left = 0;         // Cyrillic letters the rule had no text for
+    std::size_t substituted = 0;  // characters the output's encoding lacks, written as "?"
+};
+
 // What the blocks run: the byte rule of code page 1251, the per-letter rule
-// on UTF-8, or a system on UTF-8.
+// on UTF-8, a system on UTF-8, or any of them between other encodings.
 class SliceRule {
 public:
     virtual ~SliceRule() = default;
@@ -23,25 +32,34 @@ public:
     // translated apart agree with one pass over the whole input.
     virtual std::size_t Margin() const = 0;
     // How much of what a stream has given so far can be translated now: the
-    // rest (the start of a sequence) waits for the next read.
+    // rest (the start of a sequence, or of a word) waits for the next read,
+    // and is never more than Margin() bytes.
     virtual std::size_t StreamCut(const unsigned char* /*in*/, std::size_t n) const { return n; }
     // Translates the piece that starts at text[start] and ends at text[end],
     // reading text[0..size) around it; `atEnd` tells that the input ends at
-    // text[size]. Returns the bytes written; adds the replacements made to
-    // `invalid` and the Cyrillic letters the rule had no text for to `left`.
-    virtual std::size_t TranslatePiece(const unsigned char* text, std::size_t start,
-                                       std::size_t end, std::size_t size, bool atEnd,
-                                       unsigned char* out, std::size_t& invalid,
-                                       std::size_t& left) const = 0;
-    // For a stream: translates what it can of in[0..n); the unused rest (an
-    // unfinished sequence) comes back with the next read, unless `final`.
-    virtual Utf8Transliterator::Result TranslateStream(const unsigned char* in, std::size_t n,
-                                                       unsigned char* out, bool final,
-                                                       std::size_t& left) const = 0;
+    // text[size]. Returns the bytes written to `out`, which holds
+    // MaxOutputSize(size) bytes, and adds to `counts`.
+    virtual std::size_t Translate(const unsigned char* text, std::size_t start, std::size_t end,
+                                  std::size_t size, bool atEnd, unsigned char* out,
+                                  PieceCounts& counts) const = 0;
+    // The same, for callers that count no substitutions (none happen on one
+    // encoding both ways).
+    std::size_t TranslatePiece(const unsigned char* text, std::size_t start, std::size_t end,
+                               std::size_t size, bool atEnd, unsigned char* out,
+                               std::size_t& invalid, std::size_t& left) const {
+        PieceCounts counts;
+        const std::size_t produced = Translate(text, start, end, size, atEnd, out, counts);
+        invalid += counts.invalid;
+        left += counts.left;
+        return produced;
+    }
 
-    // Whether TranslatePiece may be left at any point (by a jump out of a
+    // Whether Translate may be left at any point (by a jump out of a
     // signal handler) with nothing to undo: no allocation, no lock.
     virtual bool Abandonable() const { return false; }
+    // Whether the rule goes faster than its output can be written with two
+    // threads on it: more threads would only cost processor time.
+    virtual bool Light() const { return false; }
 
     // Counts the letters left as they were in the output, which is mostly ASCII and so quick to
     // look through: right when no entry writes such a letter itself.
@@ -62,12 +80,10 @@ public:
     std::size_t Margin() const override;
     std::size_t StreamCut(const unsigned char* in, std::size_t n) const override;
     bool Abandonable() const override { return true; }
-    std::size_t TranslatePiece(const unsigned char* text, std::size_t start, std::size_t end,
-                               std::size_t size, bool atEnd, unsigned char* out,
-                               std::size_t& invalid, std::size_t& left) const override;
-    Utf8Transliterator::Result TranslateStream(const unsigned char* in, std::size_t n,
-                                               unsigned char* out, bool final,
-                                               std::size_t& left) const override;
+    bool Light() const override { return true; }
+    std::size_t Translate(const unsigned char* text, std::size_t start, std::size_t end,
+                          std::size_t size, bool atEnd, unsigned char* out,
+                          PieceCounts& counts) const override;
 
 private:
     const Rule& rule_;
@@ -84,19 +100,51 @@ class SystemSliceRule final : public SliceRule {
 public:
     explicit SystemSliceRule(const Transliterator& rule) : rule_(rule) {}
     std::size_t MaxOutputSize(std::size_t n) const override { return rule_.MaxUtf8Output(n); }
-    std::size_t Margin() const override { return 1024; }
-    std::size_t TranslatePiece(const unsigned char* text, std::size_t start, std::size_t end,
-                               std::size_t size, bool atEnd, unsigned char* out,
-                               std::size_t& invalid, std::size_t& left) const override;
-    Utf8Transliterator::Result TranslateStream(const unsigned char* in, std::size_t n,
-                                               unsigned char* out, bool final,
-                                               std::size_t& left) const override;
+    std::size_t Margin() const override { return kWordMargin; }
+    std::size_t StreamCut(const unsigned char* in, std::size_t n) const override;
+    std::size_t Translate(const unsigned char* text, std::size_t start, std::size_t end,
+                          std::size_t size, bool atEnd, unsigned char* out,
+                          PieceCounts& counts) const override;
+
+    // How far a piece looks for the end of a word.
+    static constexpr std::size_t kWordMargin = 1024;
 
 private:
-    std::size_t Resync(const unsigned char* text, std::size_t at, std::size_t size,
-                       bool atEnd) const;
     const Transliterator& rule_;
     PieceCuts cuts_{PieceBytes::Utf8, false};
+};
+
+// Any rule between any two encodings, and the way back: each piece, cut as
+// the rule on the input's bytes allows, is read into UTF-8 where it is not,
+// translated by the UTF-8 rule (or read back into Cyrillic), and written in
+// the output's encoding.
+class CodedSliceRule final : public SliceRule {
+public:
+    // `utf8`: the rule from UTF-8 to UTF-8 (nullptr for the way back, which
+    // `words` reads); `cuts`: where a piece may end, nullptr when wherever a
+    // character does.
+    CodedSliceRule(const SliceRule* utf8, const Transliterator* words, const PieceCuts* cuts,
+                   Encoding from, Encoding to);
+    std::size_t MaxOutputSize(std::size_t n) const override;
+    std::size_t Margin() const override;
+    std::size_t StreamCut(const unsigned char* in, std::size_t n) const override;
+    std::size_t Translate(const unsigned char* text, std::size_t start, std::size_t end,
+                          std::size_t size, bool atEnd, unsigned char* out,
+                          PieceCounts& counts) const override;
+
+private:
+    std::size_t Back(const unsigned char* text, std::size_t n, unsigned char* out,
+                     PieceCounts& counts) const;
+    std::size_t Encode(const unsigned char* utf8, std::size_t n, unsigned char* out,
+                       PieceCounts& counts) const;
+
+    const SliceRule* utf8_;
+    const Transliterator* words_;
+    const PieceCuts* cuts_;
+    Encoding from_;
+    Encoding to_;
+    // UTF-8 of each byte of the input's code page: up to three bytes, and the length.
+    std::array<std::array<unsigned char, 4>, 256> decoded_{};
 };
 
 }  // namespace vedomix

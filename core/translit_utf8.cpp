@@ -92,7 +92,7 @@ Utf8Transliterator::Utf8Transliterator(const AssignmentTable& table) {
 // meets a sequence cut by the end of a block that is not the last.
 bool Utf8Transliterator::General(const unsigned char* in, std::size_t n, std::size_t stop,
                                  bool final, std::size_t& at, unsigned char*& to,
-                                 std::size_t& invalid) const {
+                                 std::size_t& invalid, bool& decomposed) const {
     constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
     static_assert(std::endian::native == std::endian::little);
     unsigned char* o = to;
@@ -121,6 +121,12 @@ bool Utf8Transliterator::General(const unsigned char* in, std::size_t n, std::si
             const unsigned char tail = in[i + 1];
             if (lead < 0xC2 || lead > 0xDF || !IsContinuation(tail)) {
                 break;
+            }
+            if (lead == 0xCC && KeepMarkWithLetter(in, i, n) != i) [[unlikely]] {
+                decomposed = true;  // a letter and its mark: see Translate
+                at = i;
+                to = o;
+                return false;
             }
             const Entry& e = two_[((lead & 0x1F) << 6) | (tail & 0x3F)];
             std::memcpy(o, e.bytes, 16);
@@ -166,6 +172,7 @@ void Utf8Transliterator::Fast(const unsigned char* in, std::size_t n, std::size_
     const __m128i kCont = _mm_set1_epi8(static_cast<char>(0x80));
     const __m128i kLeadLow = _mm_set1_epi8(static_cast<char>(0xC2));
     const __m128i kLeadSpan = _mm_set1_epi8(0xDF - 0xC2);
+    const __m128i kMark = _mm_set1_epi8(static_cast<char>(0xCC));
     const auto leads = [&](__m128i v) {
         const __m128i t = _mm_sub_epi8(v, kLeadLow);
         return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(t, kLeadSpan), t));
@@ -182,7 +189,10 @@ void Utf8Transliterator::Fast(const unsigned char* in, std::size_t n, std::size_
         const int lead = leads(v);
         const int leadBefore = leads(before);
         const bool lastLeadOk = (lead & 0x8000) == 0 || (in[i + 16] & 0xC0) == 0x80;
-        if (high != (cont | lead) || cont != leadBefore || !lastLeadOk) {
+        // A combining mark (CC xx) may belong to the letter before it: the
+        // general loop looks.
+        const int marks = _mm_movemask_epi8(_mm_cmpeq_epi8(v, kMark));
+        if (high != (cont | lead) || cont != leadBefore || !lastLeadOk || marks != 0) {
             break;
         }
         // Two groups of eight: the offsets are a prefix sum of lengths that
@@ -234,18 +244,13 @@ void Utf8Transliterator::Fast(const unsigned char* in, std::size_t n, std::size_
 
 Utf8Transliterator::Result Utf8Transliterator::Translate(const unsigned char* in, std::size_t n,
                                                          unsigned char* out, bool final) const {
-    if (FindDecomposedCyrillic(in, n) != n) [[unlikely]] {
-        // A letter and its combining mark as one letter: the copy is shorter.
-        const std::string composed = ComposeCyrillicUtf8(in, n);
-        Result r = Translate(reinterpret_cast<const unsigned char*>(composed.data()),
-                             composed.size(), out, final);
-        r.consumed = n - (composed.size() - r.consumed);
-        return r;
-    }
     Result r;
     unsigned char* o = out;
     std::size_t i = 0;
+    bool decomposed = false;
     while (i < n) {
+        // The vector loops stop at every byte CC, where the general one
+        // looks whether a combining mark belongs to the letter before it.
         i = fast_.Translate(in, n, i, o);
 #if defined(__SSE2__)
         if (!pairs_.empty() && !fast_.On()) {
@@ -253,9 +258,18 @@ Utf8Transliterator::Result Utf8Transliterator::Translate(const unsigned char* in
         }
 #endif
         // What the fast loop left: at least a block's worth the general way.
-        if (!General(in, n, std::min(n, i + 16), final, i, o, r.invalid)) {
+        if (!General(in, n, std::min(n, i + 16), final, i, o, r.invalid, decomposed)) {
             break;
         }
+    }
+    if (decomposed) [[unlikely]] {
+        // A letter and its combining mark as one letter, all over again on a
+        // copy with each such pair composed (the copy is shorter).
+        const std::string composed = ComposeCyrillicUtf8(in, n);
+        r = Translate(reinterpret_cast<const unsigned char*>(composed.data()), composed.size(), out,
+                      final);
+        r.consumed = n - (composed.size() - r.consumed);
+        return r;
     }
     r.produced = static_cast<std::size_t>(o - out);
     r.consumed = i;

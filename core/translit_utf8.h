@@ -47,7 +47,7 @@ public:
 
 private:
     bool General(const unsigned char* in, std::size_t n, std::size_t stop, bool final,
-                 std::size_t& at, unsigned char*& to, std::size_t& invalid) const;
+                 std::size_t& at, unsigned char*& to, std::size_t& invalid, bool& decomposed) const;
     void Fast(const unsigned char* in, std::size_t n, std::size_t& at, unsigned char*& to) const;
 
     struct Entry {

@@ -158,7 +158,7 @@ for system in gost-779 gost-779-alt; do
 done
 
 # --- Systems over many chunks: where a piece ends changes nothing ------------
-# Each input repeats one unit past several chunks of the filter (256 KiB), so
+# Each input repeats one unit past several slices of the filter (512 KiB), so
 # its translation is the unit's translation repeated; the unit is translated
 # alone, small enough for one piece. A unit of words joined by no-break spaces
 # leaves no ASCII place to cut; one of long words keeps many bytes of a word
@@ -189,20 +189,37 @@ cp1251 'Щукаааааааааа Цирковоеееее, ' > long.cp1251
 printf 'ЩУКА\xc2\xa0ЦИРК\xc2\xa0Щука\xc2\xa0ёж\xc2\xa0' > nbsp.utf8
 cp1251 'ЩУКА\xc2\xa0ЦИРК\xc2\xa0Щука\xc2\xa0ёж\xc2\xa0' > nbsp.cp1251
 printf 'Ulya Shchuka, Yozh i Tcirk. ' > latin.utf8
-chunks "system, 1251 file"        long.cp1251 40000 0 -- -t icao-doc-9303 --to-utf8
-chunks "--caps, 1251 both ways"   long.cp1251 40000 0 -- --caps --from=cp1251 --to=cp1251
-chunks "system, no-break spaces"  nbsp.utf8   30000 0 -- -t bgn-pcgn --from-utf8 --to-utf8
-chunks "exact, no-break spaces"   nbsp.utf8   30000 0 -- -t gost-779-alt --from-utf8 --to-utf8
-chunks "1251, no-break spaces"    nbsp.cp1251 50000 0 -- -t gost-779-alt --to-utf8
-chunks "reverse on a file"        latin.utf8  30000 0 -- --reverse -t gost-779 --from-utf8 --to-utf8
+chunks "system, 1251 file"        long.cp1251 80000 0 -- -t icao-doc-9303 --to-utf8
+chunks "--caps, 1251 both ways"   long.cp1251 80000 0 -- --caps --from=cp1251 --to=cp1251
+chunks "system, no-break spaces"  nbsp.utf8   60000 0 -- -t bgn-pcgn --from-utf8 --to-utf8
+chunks "exact, no-break spaces"   nbsp.utf8   60000 0 -- -t gost-779-alt --from-utf8 --to-utf8
+chunks "1251, no-break spaces"    nbsp.cp1251 100000 0 -- -t gost-779-alt --to-utf8
+chunks "reverse on a file"        latin.utf8  60000 0 -- --reverse -t gost-779 --from-utf8 --to-utf8
+chunks "system, 1251 both ways"   long.cp1251 80000 0 -- -t icao-doc-9303 --from=cp1251 --to=cp1251
+chunks "exact, UTF-8 into 1251"   nbsp.utf8   60000 1 -- -t gost-779 --from-utf8 --to=cp1251
+chunks "reverse into 1251"        latin.utf8  60000 0 -- --reverse -t gost-779 --from-utf8 --to=cp1251
+chunks "table, UTF-8 into 1251"   nbsp.utf8   60000 0 -- --from-utf8 --to=cp1251
+# What code page 1251 lacks is counted in every slice, on a file and on a pipe.
+"$FILTER" -t gost-779 --from-utf8 --to=cp1251 nbsp.utf8 2> chunk.err > /dev/null
+unit=$(grep -Eo '[0-9]+ character' chunk.err | grep -Eo '[0-9]+')
+repeat 60000 < nbsp.utf8 > chunk.in
+for how in file pipe; do
+    if [ $how = file ]; then
+        "$FILTER" -t gost-779 --from-utf8 --to=cp1251 chunk.in 2> chunk.err > /dev/null
+    else
+        cat chunk.in | "$FILTER" -t gost-779 --from-utf8 --to=cp1251 2> chunk.err > /dev/null
+    fi
+    grep -q "warning: $((unit * 60000)) character(s) that code page 1251 lacks" chunk.err ||
+        fail "substitutions over many slices ($how, $unit a unit): $(cat chunk.err)"
+done
 # The last word of a file, with no line end after it, across the end of the
 # first slice: the end of the input ends the word.
 for word in 'ЩУКАЩУКАщ' 'Отсюда'; do
     for system in gost-779-alt gost-779; do
         printf '%s' "$word" > tail.word
         "$FILTER" -t $system --from-utf8 --to-utf8 tail.word > tail.expected.word
-        { head -c $((262144 - 4)) /dev/zero | tr '\0' ' '; cat tail.word; } > tail.in
-        { head -c $((262144 - 4)) /dev/zero | tr '\0' ' '; cat tail.expected.word; } > tail.expected
+        { head -c $((524288 - 4)) /dev/zero | tr '\0' ' '; cat tail.word; } > tail.in
+        { head -c $((524288 - 4)) /dev/zero | tr '\0' ' '; cat tail.expected.word; } > tail.expected
         for how in file pipe; do
             if [ $how = file ]; then
                 "$FILTER" -t $system --from-utf8 --to-utf8 tail.in > tail.out
@@ -533,15 +550,14 @@ size=$(stat -c %s shrinking.out)
 [ "$size" -lt "$(stat -c %s shrinking.expected)" ] || fail "an input cut short: the whole of it came out"
 # On one processor the filter reads a slice only when the one before it is
 # written: held at the first, it reads the second after the cut, which here
-# ends 100 bytes before that slice does, inside its last page. The rest of
-# that page reads as zeros through the mapping, without SIGBUS: the output
+# ends 100 bytes before that slice does, inside its last page: the output
 # must still be the translation of what the file holds, exactly.
 cpu=$(taskset -pc $$ 2>/dev/null | sed 's/.*: *//; s/[-,].*//')
 if [ -n "$cpu" ]; then
     for i in 1 2 3 4; do cat random.bin; done > shrinking.bin
     rc=$( (timeout 30 taskset -c "$cpu" "$FILTER" -t distinct.vtb shrinking.bin 2> /dev/null
         echo $? > shrinking.rc) |
-        { sleep 1; truncate -s $((2 * 262144 - 100)) shrinking.bin; cat > shrinking.out; }
+        { sleep 1; truncate -s $((2 * 524288 - 100)) shrinking.bin; cat > shrinking.out; }
         cat shrinking.rc)
     "$FILTER" -t distinct.vtb shrinking.bin > shrinking.now 2> /dev/null
     { [ "$rc" = 0 ] || [ "$rc" = 1 ]; } && cmp -s shrinking.out shrinking.now ||

@@ -1,6 +1,6 @@
 // One tester for the filter's pieces: each case (a text and a rule) goes
 // through every path the filter has for it (the whole input at once, a file
-// in slices with 1, 2 and 8 threads, slices small enough to cut it
+// in slices with no workers and with 1, 2 and 8, slices small enough to cut it
 // everywhere, and a stream of reads of every size) and each must give what
 // the rule gives on the whole text as UTF-16, counts included.
 #include <gtest/gtest.h>
@@ -28,12 +28,14 @@ struct Result {
     std::string out;
     std::size_t invalid = 0;
     std::size_t left = 0;
+    std::size_t substituted = 0;
 
     friend bool operator==(const Result&, const Result&) = default;
 };
 
 void PrintTo(const Result& r, std::ostream* os) {
-    *os << testing::PrintToString(r.out) << " invalid " << r.invalid << " left " << r.left;
+    *os << testing::PrintToString(r.out) << " invalid " << r.invalid << " left " << r.left
+        << " substituted " << r.substituted;
 }
 
 // A file of the test's own in TMPDIR (set by the test run), gone on return.
@@ -57,15 +59,16 @@ private:
 };
 
 Result ThroughFile(const SliceRule& rule, const std::string& in, std::size_t slice,
-                   unsigned threads) {
+                   unsigned workers) {
     TempFile file(in);
-    BlockTranslator blocks(rule, slice, threads);
+    BlockTranslator blocks(rule, slice, workers);
     Result r;
     blocks.RunFile(
         file.fd(), [&](const unsigned char* p, std::size_t n) { r.out.append(p, p + n); },
         [](int error) { FAIL() << "read error " << error; });
     r.invalid = blocks.invalid();
     r.left = blocks.leftOver();
+    r.substituted = blocks.substituted();
     return r;
 }
 
@@ -86,17 +89,18 @@ Result ThroughStream(const SliceRule& rule, const std::string& in, std::size_t m
         [&](const unsigned char* p, std::size_t n) { r.out.append(p, p + n); });
     r.invalid = blocks.invalid();
     r.left = blocks.leftOver();
+    r.substituted = blocks.substituted();
     return r;
 }
 
 // Every path for one rule and input.
 void EveryPath(const SliceRule& rule, const std::string& in, const Result& expected, bool stream) {
     EXPECT_EQ(ThroughFile(rule, in, in.size() + 1, 1), expected) << "whole";
-    for (const unsigned threads : {1u, 2u, 8u}) {
+    for (const unsigned workers : {0u, 1u, 2u, 8u}) {
         for (const std::size_t slice : {std::size_t{1}, std::size_t{2}, std::size_t{3},
                                         std::size_t{7}, std::size_t{64}, std::size_t{4096}}) {
-            EXPECT_EQ(ThroughFile(rule, in, slice, threads), expected)
-                << "file, slices of " << slice << ", " << threads << " threads";
+            EXPECT_EQ(ThroughFile(rule, in, slice, workers), expected)
+                << "file, slices of " << slice << ", " << workers << " workers";
         }
     }
     if (stream) {
@@ -116,6 +120,11 @@ std::vector<std::string> Cases() {
         "a\xE0\x80\x80"
         "b \xC0\xAF \xED\xA0\x80 \xF0\x9F\x98 \xF4\x90\x80\x80 Щ\x80ука\xFF \xE1\x80",
         "é ü 漢字 \U0001F600 Ђ № «Жук» ЁЛКА Ия Ъ",
+        // Letters and their combining marks, deep in a long run of letters
+        // where the vector loops go, and at the very start.
+        "\xCC\x88\xD0\x95\xCC\x88ж " + std::string(50, 'x') +
+            "ЩукаЩукаЩукаЩукаЩукаЩука"
+            "ЕЕЕЕЕЕЕЕЕЕЕЕЕЕЕЕЕЕЕЕЕЕЕЕЕЕЕЕЕЕЕЕ\xCC\x88 и\xCC\x86 а\xCC\x88 й\xCC\x86",
     };
     // Words of every kind joined every way, long enough for many slices.
     const std::string words[] = {
@@ -177,54 +186,7 @@ TEST(FilterSlices, EverySystemOnUtf8) {
             Result expected;
             const std::u16string u = DecodeUtf8(text, expected.invalid);
             expected.out = EncodeUtf8(rule.Translate(u, &expected.left));
-            // A system's stream is cut by the filter itself, between words.
-            EveryPath(slices, text, expected, false);
-        }
-    }
-}
-
-// A system's stream: reads of every size, pieces cut between words.
-TEST(FilterSlices, EverySystemAsAStream) {
-    const std::vector<std::string> cases = Cases();
-    for (const SystemData& system : Systems()) {
-        SCOPED_TRACE(std::string(system.name));
-        const Transliterator rule(system);
-        for (const bool reverse : {false, true}) {
-            if (reverse && rule.reverse() == ReverseKind::None) {
-                continue;
-            }
-            const PieceCuts cuts(PieceBytes::Utf8, reverse);
-            for (const std::string& text : cases) {
-                SCOPED_TRACE(testing::PrintToString(text));
-                Result expected;
-                const std::u16string u = DecodeUtf8(text, expected.invalid);
-                expected.out = EncodeUtf8(reverse ? rule.Reverse(u, &expected.left)
-                                                  : rule.Translate(u, &expected.left));
-                for (const std::size_t chunk : {std::size_t{256}, std::size_t{4096}}) {
-                    for (const std::size_t most : {std::size_t{1}, std::size_t{7}, chunk}) {
-                        std::mt19937 random(static_cast<unsigned>(most));
-                        std::size_t at = 0;
-                        Result r;
-                        PieceStream stream(&cuts, true, chunk);
-                        stream.Run(
-                            [&](unsigned char* buffer, std::size_t size) {
-                                const std::size_t n =
-                                    std::min({size, text.size() - at, 1 + random() % most});
-                                std::copy(text.begin() + at, text.begin() + at + n, buffer);
-                                at += n;
-                                return n;
-                            },
-                            [&](const unsigned char* p, std::size_t n) {
-                                const std::string_view piece(reinterpret_cast<const char*>(p), n);
-                                const std::u16string pu = DecodeUtf8(piece, r.invalid);
-                                r.out += EncodeUtf8(reverse ? rule.Reverse(pu, &r.left)
-                                                            : rule.Translate(pu, &r.left));
-                            });
-                        EXPECT_EQ(r, expected)
-                            << (reverse ? "back, " : "") << "chunk " << chunk << ", reads " << most;
-                    }
-                }
-            }
+            EveryPath(slices, text, expected, true);
         }
     }
 }
@@ -270,42 +232,22 @@ Counted Reference(const TranslitRule& rule, ByteSides sides, const std::string& 
     return r;
 }
 
-// The filter's ways through a Translation made for the sides: slices where
-// it offers them, else pieces of a stream of reads of every size.
+// The filter's ways through a Translation made for the sides: a file in
+// slices of every size on one thread and on eight, and a stream of reads of
+// every size.
 void EveryFilterPath(const TranslitRule& rule, ByteSides sides, const std::string& in) {
     const Counted expected = Reference(rule, sides, in);
     const Translation translation(rule, sides);
+    const SliceRule& slices = translation.AnySlices();
     for (const bool file : {true, false}) {
-        if (const SliceRule* slices = translation.Slices(file)) {
-            for (const std::size_t slice : {std::size_t{3}, std::size_t{64}, std::size_t{100000}}) {
-                for (const unsigned threads : {1u, 8u}) {
-                    const Result r = file ? ThroughFile(*slices, in, slice, threads)
-                                          : ThroughStream(*slices, in, slice, threads);
-                    Counted got{r.out, {r.left, r.invalid, 0}};
-                    EXPECT_EQ(got, expected)
-                        << (file ? "file" : "stream") << ", slices of " << slice;
-                }
+        for (const std::size_t slice : {std::size_t{3}, std::size_t{64}, std::size_t{100000}}) {
+            for (const unsigned threads : {0u, 8u}) {
+                const Result r = file ? ThroughFile(slices, in, slice, threads)
+                                      : ThroughStream(slices, in, slice, threads);
+                const Counted got{r.out, {r.left, r.invalid, r.substituted}};
+                EXPECT_EQ(got, expected) << (file ? "file" : "stream") << ", slices of " << slice
+                                         << (file ? ", workers " : ", seed ") << threads;
             }
-            continue;
-        }
-        for (const std::size_t most : {std::size_t{1}, std::size_t{7}, std::size_t{5000}}) {
-            std::mt19937 random(static_cast<unsigned>(most));
-            std::size_t at = 0;
-            Counted got;
-            std::string piece;
-            PieceStream stream(translation.WordCuts(), sides.from == Encoding::Utf8, 256);
-            stream.Run(
-                [&](unsigned char* buffer, std::size_t size) {
-                    const std::size_t n = std::min({size, in.size() - at, 1 + random() % most});
-                    std::copy(in.begin() + at, in.begin() + at + n, buffer);
-                    at += n;
-                    return n;
-                },
-                [&](const unsigned char* p, std::size_t n) {
-                    translation.TranslateBytes(p, n, piece, got.counts);
-                    got.out += piece;
-                });
-            EXPECT_EQ(got, expected) << "pieces, reads up to " << most;
         }
     }
 }
