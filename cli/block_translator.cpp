@@ -153,28 +153,29 @@ void BlockTranslator::RunStream(const Reader& read, const Writer& write) {
 // the last place where the rule allows a cut (the rest goes with the next
 // read), so a line typed at a terminal comes out at once.
 void BlockTranslator::ReadStream(const Reader& read, std::size_t ring) {
-    std::vector<unsigned char> carry(Pad());
+    // What waits for the next read: the start of a word, up to a slice less
+    // the few bytes of a character (a longer word is cut, see StreamCut).
+    std::vector<unsigned char> carry(slice_);
     std::size_t carried = 0;
     for (std::uint64_t n = 0;; ++n) {
         Slot& s = slots_[n % ring];
         if (!Await(s, 3 * n)) {
             return;
         }
-        unsigned char* const fresh = s.in.get() + Pad();
+        unsigned char* const begin = s.in.get() + Pad();
+        std::memcpy(begin, carry.data(), carried);
         std::size_t got = 0;
         s.readError = nullptr;
         try {
-            got = read(fresh, slice_);
+            got = read(begin + carried, slice_ - carried);
         } catch (...) {
             s.readError = std::current_exception();
         }
-        unsigned char* const begin = fresh - carried;
-        std::memcpy(begin, carry.data(), carried);
         const std::size_t have = carried + got;
         const bool final = got == 0;
         // At the end, what was held back is translated as it is (an
         // unfinished sequence becomes U+FFFD).
-        const std::size_t use = final ? have : rule_.StreamCut(begin, have);
+        const std::size_t use = final ? have : rule_.StreamCut(begin, have, have == slice_);
         carried = have - use;
         std::memcpy(carry.data(), begin + use, carried);
         s.text = begin;

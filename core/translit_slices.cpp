@@ -31,7 +31,8 @@ std::size_t CoreSliceRule<Rule>::Margin() const {
 }
 
 template <class Rule>
-std::size_t CoreSliceRule<Rule>::StreamCut(const unsigned char* in, std::size_t n) const {
+std::size_t CoreSliceRule<Rule>::StreamCut(const unsigned char* in, std::size_t n,
+                                           bool /*full*/) const {
     return kUtf8<Rule> ? CompleteUtf8Prefix(in, n) : n;
 }
 
@@ -96,17 +97,10 @@ std::size_t Resync(const PieceCuts* cuts, bool utf8, const unsigned char* text, 
 // The last place among the last kWordMargin bytes of a stream's in[0..n)
 // where a piece may end; 0 to wait for more, while the word may still end
 // within the margin; else where a character ends.
-std::size_t WordStreamCut(const PieceCuts& cuts, bool utf8, const unsigned char* in,
-                          std::size_t n) {
-    constexpr std::size_t margin = SystemSliceRule::kWordMargin;
-    const std::size_t floor = n > margin ? n - margin : 0;
-    for (std::size_t at = n; at > floor; --at) {
-        if (cuts.After(in, at, n)) {
-            return at;
-        }
-    }
-    if (n <= margin) {
-        return 0;
+std::size_t WordStreamCut(const PieceCuts& cuts, bool utf8, const unsigned char* in, std::size_t n,
+                          bool full) {
+    if (const std::size_t at = cuts.Last(in, n); at > 0 || !full) {
+        return at;
     }
     return utf8 ? CompleteUtf8Prefix(in, n) : n;
 }
@@ -130,8 +124,8 @@ struct Scratch {
 
 }  // namespace
 
-std::size_t SystemSliceRule::StreamCut(const unsigned char* in, std::size_t n) const {
-    return WordStreamCut(cuts_, true, in, n);
+std::size_t SystemSliceRule::StreamCut(const unsigned char* in, std::size_t n, bool full) const {
+    return WordStreamCut(cuts_, true, in, n, full);
 }
 
 std::size_t SystemSliceRule::Translate(const unsigned char* text, std::size_t start,
@@ -172,10 +166,10 @@ std::size_t CodedSliceRule::Margin() const {
     return cuts_ != nullptr ? SystemSliceRule::kWordMargin : 3;
 }
 
-std::size_t CodedSliceRule::StreamCut(const unsigned char* in, std::size_t n) const {
+std::size_t CodedSliceRule::StreamCut(const unsigned char* in, std::size_t n, bool full) const {
     const bool utf8 = from_ == Encoding::Utf8;
     if (cuts_ != nullptr) {
-        return WordStreamCut(*cuts_, utf8, in, n);
+        return WordStreamCut(*cuts_, utf8, in, n, full);
     }
     return utf8 ? CompleteUtf8Prefix(in, n) : n;
 }

@@ -32,9 +32,13 @@ public:
     // translated apart agree with one pass over the whole input.
     virtual std::size_t Margin() const = 0;
     // How much of what a stream has given so far can be translated now: the
-    // rest (the start of a sequence, or of a word) waits for the next read,
-    // and is never more than Margin() bytes.
-    virtual std::size_t StreamCut(const unsigned char* /*in*/, std::size_t n) const { return n; }
+    // rest (the start of a sequence, or of a word) waits for the next read.
+    // When the caller can hold no more (`full`), a word that has not ended
+    // is cut where a character ends, so a word longer than that is the only
+    // place where the cuts of the reads show.
+    virtual std::size_t StreamCut(const unsigned char* /*in*/, std::size_t n, bool /*full*/) const {
+        return n;
+    }
     // Translates the piece that starts at text[start] and ends at text[end],
     // reading text[0..size) around it; `atEnd` tells that the input ends at
     // text[size]. Returns the bytes written to `out`, which holds
@@ -78,7 +82,7 @@ public:
     explicit CoreSliceRule(const Rule& rule) : rule_(rule) {}
     std::size_t MaxOutputSize(std::size_t n) const override { return Rule::MaxOutputSize(n); }
     std::size_t Margin() const override;
-    std::size_t StreamCut(const unsigned char* in, std::size_t n) const override;
+    std::size_t StreamCut(const unsigned char* in, std::size_t n, bool full) const override;
     bool Abandonable() const override { return true; }
     bool Light() const override { return true; }
     std::size_t Translate(const unsigned char* text, std::size_t start, std::size_t end,
@@ -101,7 +105,7 @@ public:
     explicit SystemSliceRule(const Transliterator& rule) : rule_(rule) {}
     std::size_t MaxOutputSize(std::size_t n) const override { return rule_.MaxUtf8Output(n); }
     std::size_t Margin() const override { return kWordMargin; }
-    std::size_t StreamCut(const unsigned char* in, std::size_t n) const override;
+    std::size_t StreamCut(const unsigned char* in, std::size_t n, bool full) const override;
     std::size_t Translate(const unsigned char* text, std::size_t start, std::size_t end,
                           std::size_t size, bool atEnd, unsigned char* out,
                           PieceCounts& counts) const override;
@@ -127,7 +131,7 @@ public:
                    Encoding from, Encoding to);
     std::size_t MaxOutputSize(std::size_t n) const override;
     std::size_t Margin() const override;
-    std::size_t StreamCut(const unsigned char* in, std::size_t n) const override;
+    std::size_t StreamCut(const unsigned char* in, std::size_t n, bool full) const override;
     std::size_t Translate(const unsigned char* text, std::size_t start, std::size_t end,
                           std::size_t size, bool atEnd, unsigned char* out,
                           PieceCounts& counts) const override;

@@ -199,6 +199,16 @@ chunks "system, 1251 both ways"   long.cp1251 80000 0 -- -t icao-doc-9303 --from
 chunks "exact, UTF-8 into 1251"   nbsp.utf8   60000 1 -- -t gost-779 --from-utf8 --to=cp1251
 chunks "reverse into 1251"        latin.utf8  60000 0 -- --reverse -t gost-779 --from-utf8 --to=cp1251
 chunks "table, UTF-8 into 1251"   nbsp.utf8   60000 0 -- --from-utf8 --to=cp1251
+# A word longer than the look-back of a read waits whole for the rest of it,
+# however the pipe's writes fall: here the last letter comes a moment later.
+for system in icao-doc-9303 gost-779; do
+    perl -CS -e 'print "ЩУКА ", "Ж" x 2000, "Ж\n"' > longword.utf8
+    "$FILTER" -t $system --from-utf8 --to-utf8 longword.utf8 > longword.expected
+    { head -c -3 longword.utf8; sleep 0.3; tail -c 3 longword.utf8; } |
+        "$FILTER" -t $system --from-utf8 --to-utf8 > longword.out
+    cmp -s longword.out longword.expected ||
+        fail "$system: a long word written in two parts: $(tail -c 40 longword.out | od -An -c | head -2)"
+done
 # What code page 1251 lacks is counted in every slice, on a file and on a pipe.
 "$FILTER" -t gost-779 --from-utf8 --to=cp1251 nbsp.utf8 2> chunk.err > /dev/null
 unit=$(grep -Eo '[0-9]+ character' chunk.err | grep -Eo '[0-9]+')
