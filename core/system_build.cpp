@@ -86,6 +86,8 @@ std::u32string Title(std::u32string t) {
     return t;
 }
 
+bool NotEmpty(const std::vector<LetterRun>& runs) { return !runs.empty(); }
+
 int LetterCount(std::u32string_view t) {
     return static_cast<int>(
         std::count_if(t.begin(), t.end(), [](char32_t c) { return IsCased(KindOf(c)); }));
@@ -167,11 +169,6 @@ void Transliterator::Impl::SetLetterText(char32_t small, const std::u32string& t
     }
 }
 
-bool Transliterator::Impl::IsSign(char32_t small) const {
-    const std::u32string& text = texts[Index(small)].lower;
-    return std::none_of(text.begin(), text.end(), [](char32_t c) { return IsCased(KindOf(c)); });
-}
-
 // The flags and encoded texts that running needs, and the way back.
 void Transliterator::Impl::Prepare() {
     for (std::size_t k = 0; k < kCount; ++k) {
@@ -188,8 +185,13 @@ void Transliterator::Impl::Prepare() {
         }
         const std::size_t small = Index(lowerOf[k]);
         const bool capital = kind == Kind::Upper;
+        if (LetterCount(texts[k].lower) == 0) {
+            flags[k] |= kSign;
+        }
+        // An exact system marks a sign whose case its neighbours do not tell.
         if (!after[small].empty() || !before[small].empty() || !endings[small].empty() ||
-            !words[small].empty() || (capital && texts[k].title != texts[k].upper)) {
+            !words[small].empty() || (capital && texts[k].title != texts[k].upper) ||
+            (exact && (flags[k] & kSign) != 0)) {
             flags[k] |= kSlow;
         }
         const std::u32string& plain = capital ? texts[k].title : texts[k].lower;
@@ -214,8 +216,25 @@ void Transliterator::Impl::Prepare() {
     }
     if (apostrophe) {
         note(*apostrophe);
+        asciiStop = '\'';
     }
     PrepareWayBack();
+    if (exact) {
+        if (apostrophe || std::any_of(endings.begin(), endings.end(), NotEmpty) ||
+            std::any_of(words.begin(), words.end(), NotEmpty)) {
+            throw std::logic_error(
+                "an exact system has word endings, whole words or an apostrophe");
+        }
+        PrepareJoins();
+        for (char32_t c : escaped) {
+            if (c < 0x80) {
+                if (asciiStop >= 0) {
+                    throw std::logic_error("an exact system escapes more than one ASCII sign");
+                }
+                asciiStop = static_cast<int>(c);
+            }
+        }
+    }
 }
 
 Transliterator::Transliterator(const SystemData& system) : impl_(std::make_unique<Impl>()) {
