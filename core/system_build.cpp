@@ -175,12 +175,16 @@ void Transliterator::Impl::Prepare() {
         const char32_t c = kFirst + static_cast<char32_t>(k);
         const Kind kind = KindOf(c);
         lowerOf[k] = ToLower(c);
+        nextContextOf[k] = NextContext(c);
         if (kind == Kind::Upper) {
             flags[k] |= kUpper;
         } else if (kind == Kind::Lower) {
             flags[k] |= kLower;
         }
         if ((flags[k] & kCovered) == 0) {
+            if (letters::IsLetter(kind)) {
+                flags[k] |= kPassingLetter;
+            }
             continue;
         }
         const std::size_t small = Index(lowerOf[k]);
@@ -188,10 +192,20 @@ void Transliterator::Impl::Prepare() {
         if (LetterCount(texts[k].lower) == 0) {
             flags[k] |= kSign;
         }
-        // An exact system marks a sign whose case its neighbours do not tell.
-        if (!after[small].empty() || !before[small].empty() || !endings[small].empty() ||
-            !words[small].empty() || (capital && texts[k].title != texts[k].upper) ||
-            (exact && (flags[k] & kSign) != 0)) {
+        if (!endings[small].empty() || !words[small].empty()) {
+            flags[k] |= kRuns;
+        }
+        // A small letter whose only rules are on its neighbours is looked up
+        // in the tables of those, but not by an exact system, whose marks
+        // depend on the text. An exact system marks a sign whose case its
+        // neighbours do not tell.
+        const bool tableRules = (!after[small].empty() || !before[small].empty()) && !capital &&
+                                !exact && (flags[k] & kRuns) == 0;
+        if (tableRules) {
+            flags[k] |= kTableRules;
+        } else if (!after[small].empty() || !before[small].empty() || (flags[k] & kRuns) != 0 ||
+                   (capital && texts[k].title != texts[k].upper) ||
+                   (exact && (flags[k] & kSign) != 0)) {
             flags[k] |= kSlow;
         }
         const std::u32string& plain = capital ? texts[k].title : texts[k].lower;
@@ -200,6 +214,8 @@ void Transliterator::Impl::Prepare() {
         utf8.inCapitals[k] = utf8.Add(capital ? texts[k].upper : plain);
         utf16.inCapitals[k] = utf16.Add(capital ? texts[k].upper : plain);
     }
+    PrepareRuleTable(after, afterTable);
+    PrepareRuleTable(before, beforeTable);
     auto note = [&](const CasedText& t) { longestRule = std::max(longestRule, t.lower.size()); };
     for (std::size_t k = 0; k < kCount; ++k) {
         note(texts[k]);
@@ -232,6 +248,33 @@ void Transliterator::Impl::Prepare() {
                     throw std::logic_error("an exact system escapes more than one ASCII sign");
                 }
                 asciiStop = static_cast<int>(c);
+            }
+        }
+    }
+}
+
+void Transliterator::Impl::PrepareRuleTable(
+    const std::array<std::vector<ContextRule>, kCount>& rules, RuleTable& table) {
+    for (std::size_t small = 0; small < kCount; ++small) {
+        if (rules[small].empty()) {
+            continue;
+        }
+        table.row[small] = static_cast<std::uint16_t>(table.cells.size() / kContextCount + 1);
+        table.cells.resize(table.cells.size() + kContextCount, 0);
+        std::uint16_t* row = table.cells.data() + table.cells.size() - kContextCount;
+        for (const ContextRule& r : rules[small]) {
+            const bool known = r.context == kAtStart || r.context == kAfterOther ||
+                               r.context == kAfterApostrophe ||
+                               (r.context >= kFirst && r.context < kFirst + kContextCount - 3);
+            if (!known) {
+                throw std::logic_error("a system's rule names a character that is not a context");
+            }
+            std::uint16_t& cell = row[ContextColumn(r.context)];
+            if (cell == 0) {  // the first rule for a context holds
+                ruleTexts.push_back(&r.text);
+                utf8.ruleTexts.push_back(utf8.Add(r.text.lower));
+                utf16.ruleTexts.push_back(utf16.Add(r.text.lower));
+                cell = static_cast<std::uint16_t>(ruleTexts.size());
             }
         }
     }

@@ -32,6 +32,22 @@ inline constexpr char32_t kAfterOther = 1;  // a digit or a letter of another sc
 inline constexpr char32_t kAfterApostrophe = '\'';
 
 inline bool IsCyrillic(char32_t c) { return c >= 0x400 && c <= 0x52F; }
+
+// The context a character gives the letter before it.
+inline char32_t NextContext(char32_t c) {
+    const Kind k = KindOf(c);
+    if (IsCyrillic(c) && letters::IsLetter(k)) {
+        return ToLower(c);
+    }
+    return letters::IsWordPart(k) ? kAfterOther : kAtStart;
+}
+
+// Contexts as table columns: no word, another script, an apostrophe, then a
+// small letter of the Cyrillic blocks (the only letters a context names).
+inline constexpr std::size_t kContextCount = 3 + (0x530 - kFirst);
+inline std::size_t ContextColumn(char32_t context) {
+    return context >= kFirst ? 3 + (context - kFirst) : context == kAfterApostrophe ? 2 : context;
+}
 inline bool IsCased(Kind k) { return k == Kind::Upper || k == Kind::Lower; }
 
 std::u32string FromUtf8(std::string_view s);
@@ -77,6 +93,18 @@ struct LetterRun {
     CasedText text;
 };
 
+// Context rules as a table: for each small letter that has them a row, and
+// in it for each context the number of the rule's text plus one (0: none).
+struct RuleTable {
+    std::array<std::uint16_t, kCount> row{};  // the row plus one; 0: no rules
+    std::vector<std::uint16_t> cells;
+
+    std::uint16_t Find(std::size_t small, char32_t context) const {
+        const std::size_t r = row[small];
+        return r == 0 ? 0 : cells[(r - 1) * kContextCount + ContextColumn(context)];
+    }
+};
+
 // Each letter's texts encoded once, in the code units of one encoding.
 template <class Unit>
 struct EncodedTexts {
@@ -87,6 +115,7 @@ struct EncodedTexts {
     };
     std::array<Entry, kCount> plain{};       // a small letter's text, a capital's title form
     std::array<Entry, kCount> inCapitals{};  // a capital inside a word in capitals
+    std::vector<Entry> ruleTexts;            // the small form of each of Impl::ruleTexts
     std::vector<Unit> pool;
     std::size_t longest = 0;  // units of the longest text
 
@@ -152,8 +181,11 @@ struct Transliterator::Impl {
         kCovered = 1,
         kUpper = 2,
         kLower = 4,
-        kSign = 8,   // a hard or soft sign: its text has no case
-        kSlow = 16,  // context rules, a capital whose forms differ, an exact system's sign
+        kSign = 8,         // a hard or soft sign: its text has no case
+        kSlow = 16,        // context rules, a capital whose forms differ, an exact system's sign
+        kTableRules = 32,  // a small letter whose rules the rule tables answer alone
+        kRuns = 64,        // words or word endings start with it
+        kPassingLetter = 128,  // a letter no text covers: it passes and is counted
     };
 
     const SystemData* source = nullptr;
@@ -166,6 +198,12 @@ struct Transliterator::Impl {
     std::array<std::vector<ContextRule>, kCount> before{};  // by the small letter
     std::array<std::vector<LetterRun>, kCount> endings{};   // by the ending's first letter
     std::array<std::vector<LetterRun>, kCount> words{};     // whole words, by the first letter
+    // The context rules as tables, by the letter before and the one after;
+    // their texts, numbered, point into `after` and `before`.
+    system_detail::RuleTable afterTable, beforeTable;
+    std::vector<const CasedText*> ruleTexts;
+    // The context a letter of the block gives the letter before it.
+    std::array<char32_t, kCount> nextContextOf{};
     std::optional<CasedText> apostrophe;
     system_detail::EncodedTexts<unsigned char> utf8;
     system_detail::EncodedTexts<char16_t> utf16;
@@ -199,6 +237,8 @@ struct Transliterator::Impl {
     void Prepare();
     void PrepareWayBack();
     void PrepareJoins();
+    void PrepareRuleTable(const std::array<std::vector<ContextRule>, kCount>& rules,
+                          system_detail::RuleTable& table);
 
     static std::size_t Index(char32_t c) {
         return static_cast<std::size_t>(c - system_detail::kFirst);

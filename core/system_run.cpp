@@ -73,15 +73,6 @@ struct WordState {
 
 bool IsAsciiLetter(unsigned c) { return ((c | 0x20) - 'a') < 26; }
 
-// The context a character gives the letter before it.
-char32_t NextContext(char32_t c) {
-    const Kind k = KindOf(c);
-    if (IsCyrillic(c) && letters::IsLetter(k)) {
-        return ToLower(c);
-    }
-    return letters::IsWordPart(k) ? kAfterOther : kAtStart;
-}
-
 // What a bad UTF-8 sequence decodes to: no character at all, so that a
 // U+FFFD of the input is not taken for one.
 constexpr char32_t kBadSequence = kInvalidUtf8;
@@ -89,11 +80,16 @@ constexpr char32_t kBadSequence = kInvalidUtf8;
 struct Utf8 {
     using Unit = unsigned char;
 
-    // One character, with DecodeUtf8's rules for bad sequences.
+    // One character, with DecodeUtf8's rules for bad sequences; the two
+    // bytes of a Cyrillic letter without the general decoder.
     static std::size_t Decode(const Unit* at, const Unit* end, char32_t& c) {
         if (*at < 0x80) {
             c = *at;
             return 1;
+        }
+        if ((*at & 0xE0) == 0xC0 && *at >= 0xC2 && at + 1 < end && (at[1] & 0xC0) == 0x80) {
+            c = (static_cast<char32_t>(*at & 0x1F) << 6) | (at[1] & 0x3F);
+            return 2;
         }
         return DecodeUtf8Sequence(at, static_cast<std::size_t>(end - at), c);
     }
@@ -420,50 +416,88 @@ struct Pass {
         return out;
     }
 
-    // A run of letters of the Cyrillic block without rules, the common case.
+    // The context the character at `next` gives the letter before it.
+    VEDOMIX_PIECE char32_t ContextAt(const Unit* next) const {
+        std::size_t index;
+        if (Codec::BlockLetter(next, end, index) != 0) {
+            return system.nextContextOf[index];
+        }
+        char32_t c = 0;
+        return next < end ? (DecodeComposed<Codec>(next, end, c), NextContext(c)) : kAtStart;
+    }
+
+    // The text a small letter's context rules give it here, as a number in
+    // ruleTexts plus one; 0: none.
+    VEDOMIX_PIECE std::uint16_t RuleHere(std::size_t small, char32_t context,
+                                         const Unit* next) const {
+        if (const std::uint16_t rule = system.afterTable.Find(small, context)) {
+            return rule;
+        }
+        return system.beforeTable.row[small] == 0 ? 0
+                                                  : system.beforeTable.Find(small, ContextAt(next));
+    }
+
+    // The text of a letter without rules, or of a small one whose rules the
+    // tables answer, after `context` and before `next`.
+    VEDOMIX_PIECE const typename EncodedTexts<Unit>::Entry& PlainEntry(std::size_t index,
+                                                                       std::uint8_t flags,
+                                                                       char32_t context,
+                                                                       const Unit* next) const {
+        if ((flags & Impl::kTableRules) != 0) {
+            if (const std::uint16_t rule = RuleHere(index, context, next)) {
+                return texts.ruleTexts[rule - 1];
+            }
+        }
+        return texts.plain[index];
+    }
+
+    // A run of letters of the Cyrillic block without rules (save those the
+    // tables answer), and of letters that pass uncovered: the common case.
     VEDOMIX_PIECE const Unit* PlainLetters(const Unit* in, Unit*& out) {
         const Unit* at = in;
         Unit* written = out;
         unsigned run = word.runLength;
-        bool small = word.runHasSmall;
+        std::uint8_t seen = word.runHasSmall ? Impl::kLower : 0;
+        char32_t context = word.context;
         std::size_t index = 0;
         std::size_t next;
         while (const std::size_t length = Codec::BlockLetter(at, end, next)) {
             const std::uint8_t flags = system.flags[next];
-            if ((flags & (Impl::kCovered | Impl::kSlow)) != Impl::kCovered) {
+            if ((flags & Impl::kSlow) != 0) {
                 break;  // rules to look at
             }
-            written = MarksBefore(flags, system.plainJoin[next], at, at + length, written);
-            written = WriteEntry(texts.plain[next], texts, written);
+            if ((flags & Impl::kCovered) != 0) {
+                written = MarksBefore(flags, system.plainJoin[next], at, at + length, written);
+                written = WriteEntry(PlainEntry(next, flags, context, at + length), texts, written);
+            } else if ((flags & Impl::kPassingLetter) != 0) {
+                std::memcpy(written, at, length * sizeof(Unit));
+                written += length;
+                ++uncovered;
+                if constexpr (kExact) {
+                    marks.OtherCharacter();
+                }
+            } else {
+                break;
+            }
             ++run;
-            small = small || (flags & Impl::kLower) != 0;
+            seen |= flags;
             index = next;
+            context = system.lowerOf[index];
             at += length;
         }
         if (at != in) {
             word.runLength = run;
-            word.runHasSmall = small;
-            word.context = system.lowerOf[index];
+            word.runHasSmall = (seen & Impl::kLower) != 0;
+            word.context = context;
             word.last = kFirst + static_cast<char32_t>(index);
             out = written;
         }
         return at;
     }
 
-    // One character and the mark that composes with it; Cyrillic is two
-    // bytes in UTF-8, decoded here without the general decoder.
+    // One character and the mark that composes with it.
     VEDOMIX_PIECE std::size_t Decode(const Unit* in, char32_t& c, bool& composed) const {
-        std::size_t length;
-        if constexpr (sizeof(Unit) == 1) {
-            if ((*in & 0xE0) == 0xC0 && in + 1 < end && (in[1] & 0xC0) == 0x80 && *in >= 0xC2) {
-                c = (static_cast<char32_t>(*in & 0x1F) << 6) | (in[1] & 0x3F);
-                length = 2;
-            } else {
-                length = Codec::Decode(in, end, c);
-            }
-        } else {
-            length = Codec::Decode(in, end, c);
-        }
+        std::size_t length = Codec::Decode(in, end, c);
         composed = false;
         if (c - kFirst < kCount) {
             const std::size_t mark = Codec::TakeMark(in + length, end, c);
@@ -524,23 +558,8 @@ struct Pass {
 
     // The text a context rule gives the letter here, or null.
     VEDOMIX_PIECE const CasedText* ContextText(std::size_t small, const Unit* next) const {
-        for (const ContextRule& r : system.after[small]) {
-            if (r.context == word.context) {
-                return &r.text;
-            }
-        }
-        if (system.before[small].empty()) {
-            return nullptr;
-        }
-        char32_t c = 0;
-        const char32_t context =
-            next < end ? (DecodeComposed<Codec>(next, end, c), NextContext(c)) : kAtStart;
-        for (const ContextRule& r : system.before[small]) {
-            if (r.context == context) {
-                return &r.text;
-            }
-        }
-        return nullptr;
+        const std::uint16_t rule = RuleHere(small, word.context, next);
+        return rule == 0 ? nullptr : system.ruleTexts[rule - 1];
     }
 
     // A covered letter that has rules, a capital whose text differs in a
@@ -548,8 +567,10 @@ struct Pass {
     VEDOMIX_PIECE const Unit* LetterWithRules(const Unit* in, char32_t letter, std::uint8_t flags,
                                               const Unit* next, Unit*& out) {
         const std::size_t index = Impl::Index(letter);
-        if (const Unit* after = LetterRunText(letter, flags, next, out)) {
-            return after;
+        if ((flags & Impl::kRuns) != 0) {
+            if (const Unit* after = LetterRunText(letter, flags, next, out)) {
+                return after;
+            }
         }
         const bool capital = (flags & Impl::kUpper) != 0;
         const char32_t small = system.lowerOf[index];
@@ -625,7 +646,8 @@ struct Pass {
                 const std::uint8_t flags = system.flags[index];
                 if ((flags & (Impl::kCovered | Impl::kSlow)) == Impl::kCovered) {
                     out = MarksBefore(flags, system.plainJoin[index], in, in + length, out);
-                    out = WriteEntry(texts.plain[index], texts, out);
+                    out =
+                        WriteEntry(PlainEntry(index, flags, word.context, in + length), texts, out);
                     word.AddLetter(c, system.lowerOf[index], (flags & Impl::kLower) != 0);
                     in += length;
                     continue;
