@@ -192,20 +192,33 @@ void Transliterator::Impl::Prepare() {
         if (LetterCount(texts[k].lower) == 0) {
             flags[k] |= kSign;
         }
-        if (!endings[small].empty() || !words[small].empty()) {
+        const bool rules = !after[small].empty() || !before[small].empty();
+        bool runs = false;
+        bool oneLetterRun = false;
+        for (const auto* list : {&endings[small], &words[small]}) {
+            for (const LetterRun& run : *list) {
+                runs = true;
+                oneLetterRun = oneLetterRun || run.letters.size() < 2;
+                if (run.letters.size() >= 2 &&
+                    runSeconds[small].find(run.letters[1]) == std::u32string::npos) {
+                    runSeconds[small].push_back(run.letters[1]);
+                }
+            }
+        }
+        if (runs) {
             flags[k] |= kRuns;
         }
-        // A small letter whose only rules are on its neighbours is looked up
-        // in the tables of those, but not by an exact system, whose marks
-        // depend on the text. An exact system marks a sign whose case its
-        // neighbours do not tell.
-        const bool tableRules = (!after[small].empty() || !before[small].empty()) && !capital &&
-                                !exact && (flags[k] & kRuns) == 0;
-        if (tableRules) {
+        // A small letter whose rules are on its neighbours only is looked up
+        // in the tables of those, and one that words or endings start with
+        // is let pass where the letter after it starts none; but not by an
+        // exact system, whose marks depend on the text. An exact system
+        // marks a sign whose case its neighbours do not tell.
+        const bool quick = !capital && !exact && !oneLetterRun;
+        if (rules && quick) {
             flags[k] |= kTableRules;
-        } else if (!after[small].empty() || !before[small].empty() || (flags[k] & kRuns) != 0 ||
-                   (capital && texts[k].title != texts[k].upper) ||
-                   (exact && (flags[k] & kSign) != 0)) {
+        }
+        if (((rules || runs) && !quick) || (capital && texts[k].title != texts[k].upper) ||
+            (exact && (flags[k] & kSign) != 0)) {
             flags[k] |= kSlow;
         }
         const std::u32string& plain = capital ? texts[k].title : texts[k].lower;

@@ -184,7 +184,8 @@ struct Transliterator::Impl {
         kSign = 8,         // a hard or soft sign: its text has no case
         kSlow = 16,        // context rules, a capital whose forms differ, an exact system's sign
         kTableRules = 32,  // a small letter whose rules the rule tables answer alone
-        kRuns = 64,        // words or word endings start with it
+        kRuns = 64,        // words or word endings start with it: without kSlow, ones of two
+                           // letters or more, looked at where the next letter may go on one
         kPassingLetter = 128,  // a letter no text covers: it passes and is counted
     };
 
@@ -202,6 +203,8 @@ struct Transliterator::Impl {
     // their texts, numbered, point into `after` and `before`.
     system_detail::RuleTable afterTable, beforeTable;
     std::vector<const CasedText*> ruleTexts;
+    // The second letters of the words and endings each small letter starts.
+    std::array<std::u32string, kCount> runSeconds{};
     // The context a letter of the block gives the letter before it.
     std::array<char32_t, kCount> nextContextOf{};
     std::optional<CasedText> apostrophe;

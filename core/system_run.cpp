@@ -437,6 +437,14 @@ struct Pass {
                                                   : system.beforeTable.Find(small, ContextAt(next));
     }
 
+    // Whether a word or ending that the small letter starts may go on at
+    // `next`; where the letter there is not one of the block, perhaps.
+    VEDOMIX_PIECE bool RunMayStart(std::size_t small, const Unit* next) const {
+        std::size_t following;
+        return Codec::BlockLetter(next, end, following) == 0 ||
+               system.runSeconds[small].find(system.lowerOf[following]) != std::u32string::npos;
+    }
+
     // The text of a letter without rules, or of a small one whose rules the
     // tables answer, after `context` and before `next`.
     VEDOMIX_PIECE const typename EncodedTexts<Unit>::Entry& PlainEntry(std::size_t index,
@@ -463,7 +471,8 @@ struct Pass {
         std::size_t next;
         while (const std::size_t length = Codec::BlockLetter(at, end, next)) {
             const std::uint8_t flags = system.flags[next];
-            if ((flags & Impl::kSlow) != 0) {
+            if ((flags & Impl::kSlow) != 0 ||
+                ((flags & Impl::kRuns) != 0 && RunMayStart(next, at + length))) {
                 break;  // rules to look at
             }
             if ((flags & Impl::kCovered) != 0) {
@@ -644,7 +653,7 @@ struct Pass {
             if (c - kFirst < kCount) {
                 const std::size_t index = c - kFirst;
                 const std::uint8_t flags = system.flags[index];
-                if ((flags & (Impl::kCovered | Impl::kSlow)) == Impl::kCovered) {
+                if ((flags & (Impl::kCovered | Impl::kSlow | Impl::kRuns)) == Impl::kCovered) {
                     out = MarksBefore(flags, system.plainJoin[index], in, in + length, out);
                     out =
                         WriteEntry(PlainEntry(index, flags, word.context, in + length), texts, out);
