@@ -194,6 +194,9 @@ TEST(Systems, UncoveredLettersPassAndAreCounted) {
     EXPECT_EQ(U8(icao.Translate(U16("ёж і Ў"), &left)), "ezh і Ў");
     EXPECT_EQ(left, 2u);
     EXPECT_EQ(CountUncovered(u"Їжак з'їв ґудзик ЁЖ №"), 3u);
+    // Long stretches of А..я are passed over whole: a letter inside one still counts.
+    const std::u16string russian(37, u'я');
+    EXPECT_EQ(CountUncovered(russian + u"ї" + russian + u"Ѣ" + russian.substr(0, 5) + u"ґ"), 3u);
     const std::string bytes = "\xAF\xE6\xE0\xEA \xBF\xB9\xA8";  // Їжак ї № Ё
     EXPECT_EQ(
         CountUncoveredCp1251(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()),
