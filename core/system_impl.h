@@ -122,6 +122,9 @@ struct EncodedTexts {
     Entry Add(std::u32string_view text);
 };
 
+// The most characters a text the way back reads may have.
+inline constexpr std::size_t kLongestReading = 16;
+
 // The texts the way back reads, in small letters, as a tree of their
 // characters: the longest match at a place is one walk down it.
 class ReadingTree {

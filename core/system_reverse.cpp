@@ -1,7 +1,6 @@
 // The way back: Latin text read into Cyrillic by the longest text that
 // matches, with each system's own rules and the exact systems' marks.
 #include <algorithm>
-#include <array>
 #include <stdexcept>
 
 #include "core/system_impl.h"
@@ -73,6 +72,9 @@ void Transliterator::Impl::PrepareWayBack() {
                 }
             }
         }
+    }
+    if (longestReading > kLongestReading) {
+        throw std::logic_error("a system's text is too long to read back");
     }
     for (const auto& [text, letter] : readings) {
         ReadingTree::Reading& reading = readingTree.Add(text);
@@ -223,7 +225,9 @@ public:
     WayBack(const Transliterator::Impl& system, std::u16string_view text)
         : system_(system),
           exact_(system.reverseKind == ReverseKind::Exact),
-          text_(FromUtf16(text)) {}
+          text_(FromUtf16(text)) {
+        out_.reserve(text_.size());
+    }
 
     std::u32string Run(std::size_t& unread);
 
@@ -259,22 +263,26 @@ private:
 };
 
 WayBack::Match WayBack::LongestAt(std::size_t at) const {
-    // Every reading that starts here, shortest first: the longest that fits wins.
-    std::array<Match, 16> found;
+    // Every reading that starts here, shortest first: the longest that fits
+    // wins. A reading has one at each of its lengths at most.
+    const ReadingTree::Reading* found[kLongestReading];
+    std::size_t lengths[kLongestReading];
     std::size_t count = 0;
     int node = ReadingTree::kRoot;
     const std::size_t longest = std::min(system_.longestReading, text_.size() - at);
-    for (std::size_t length = 1; length <= longest && count < found.size(); ++length) {
+    for (std::size_t length = 1; length <= longest; ++length) {
         node = system_.readingTree.Next(node, ToLower(text_[at + length - 1]));
         if (node < 0) {
             break;
         }
         if (const ReadingTree::Reading* reading = system_.readingTree.At(node)) {
-            found[count++] = {length, reading};
+            found[count] = reading;
+            lengths[count++] = length;
         }
     }
     while (count > 0) {
-        const Match& match = found[--count];
+        --count;
+        const Match match{lengths[count], found[count]};
         // A sign written as ASCII punctuation (" or ') is a sign only
         // after a letter, and the hard sign only between letters: quotes
         // stay quotes.
