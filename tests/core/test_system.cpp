@@ -229,6 +229,8 @@ TEST(Systems, ExactRoundTrip) {
         u"«Щи» — (Объ, Обь); 5-й: «ЪЫЬ»… Ёлки-палки/ёжики",
         // The systems' own marks and signs in the text itself.
         u"`вниз' ``Ъ`` Е` еʹ ʺЪ ЬЇь Ъ· ·· ˆь ˆˆ ˆЬ ьˆ Ь·Ь ʹ·ʺ·ˆ·`",
+        // ... and in long stretches of ASCII, which pass in bulk.
+        u"2024-12-25, 10:00 -- 12345 `67` 890 (1234567``) 0` ъ",
         // Long runs of signs, whose case their neighbours tell.
         std::u16string(3000, u'Ь') + u"а " + std::u16string(3000, u'ъ') + u"Б " +
             std::u16string(2000, u'Ъ'),
@@ -249,6 +251,7 @@ TEST(Systems, ExactRoundTrip) {
         for (const std::u16string& text : texts) {
             const std::u16string latin = system.Translate(text);
             EXPECT_EQ(U8(system.Reverse(latin)), U8(text)) << name << ": " << U8(latin);
+            EXPECT_EQ(system.TranslateUtf8(U8(text)), U8(latin)) << name;
             EXPECT_EQ(CountUncovered(latin), CountUncovered(text));
         }
     }
