@@ -32,6 +32,7 @@ inline constexpr char32_t kAfterOther = 1;  // a digit or a letter of another sc
 inline constexpr char32_t kAfterApostrophe = '\'';
 
 inline bool IsCyrillic(char32_t c) { return c >= 0x400 && c <= 0x52F; }
+inline bool IsCased(Kind k) { return k == Kind::Upper || k == Kind::Lower; }
 
 // The context a character gives the letter before it.
 inline char32_t NextContext(char32_t c) {
@@ -48,7 +49,6 @@ inline constexpr std::size_t kContextCount = 3 + (0x530 - kFirst);
 inline std::size_t ContextColumn(char32_t context) {
     return context >= kFirst ? 3 + (context - kFirst) : context == kAfterApostrophe ? 2 : context;
 }
-inline bool IsCased(Kind k) { return k == Kind::Upper || k == Kind::Lower; }
 
 std::u32string FromUtf8(std::string_view s);
 std::u32string FromUtf16(std::u16string_view s);
@@ -138,7 +138,7 @@ public:
     };
     static constexpr int kRoot = 0;
 
-    // Adds a text and returns its reading, to fill in.
+    // Adds a text and returns its reading, to fill in before the next Add.
     Reading& Add(std::u32string_view text);
     // The node one character further from `node`, or -1.
     int Next(int node, char32_t c) const;

@@ -211,7 +211,7 @@ struct Utf16 {
     }
 
     static std::size_t BlockLetter(const Unit* at, const Unit* end, std::size_t& index) {
-        if ((at[0] >> 8) != 0x04 || (at + 1 < end && (at[1] & 0xFFF0) == 0x300)) {
+        if (at >= end || (at[0] >> 8) != 0x04 || (at + 1 < end && (at[1] & 0xFFF0) == 0x300)) {
             return 0;
         }
         index = at[0] - kFirst;

@@ -331,6 +331,28 @@ TEST(Systems, EncodingsAndPiecesAgree) {
     }
 }
 
+// A text given as a view of a longer one ends where the view ends: what
+// stands after it neither is translated nor changes how it ends.
+TEST(Systems, TextEndsWhereItsViewEnds) {
+    const std::u16string longer = u"Жили-были ЖЖЖ, ьь ьЯ";
+    for (const SystemData& one : Systems()) {
+        const Transliterator system(one);
+        for (std::size_t n = 0; n <= longer.size(); ++n) {
+            const std::u16string alone = longer.substr(0, n);
+            EXPECT_EQ(U8(system.Translate(std::u16string_view(longer).substr(0, n))),
+                      U8(system.Translate(alone)))
+                << one.name << ", " << n << " characters";
+            const std::string utf8 = U8(longer);
+            const std::string utf8Alone = U8(alone);
+            std::string out(system.MaxUtf8Output(utf8Alone.size()), '\0');
+            out.resize(system.TranslateUtf8(reinterpret_cast<const unsigned char*>(utf8.data()),
+                                            utf8Alone.size(),
+                                            reinterpret_cast<unsigned char*>(out.data())));
+            EXPECT_EQ(out, system.TranslateUtf8(utf8Alone)) << one.name << ", " << n;
+        }
+    }
+}
+
 // uk and be drop an apostrophe between a letter and a Cyrillic letter and
 // keep every other one (English "it's" among them), however many stand in a
 // row and however long the run of ASCII around them.
