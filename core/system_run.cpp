@@ -139,12 +139,18 @@ struct Utf8 {
 
     // A letter of the Cyrillic block at `at` that no combining mark may
     // follow: its index in the block and its length, or 0.
+    static constexpr std::size_t kBlockLetterUnits = 2;
     static std::size_t BlockLetter(const Unit* at, const Unit* end, std::size_t& index) {
-        if (at + 1 >= end || (at[0] & 0xFE) != 0xD0 || (at[1] & 0xC0) != 0x80 ||
-            (at + 2 < end && at[2] == 0xCC)) {
+        const std::ptrdiff_t left = end - at;
+        if (left < 2) {
             return 0;
         }
-        index = ((static_cast<std::size_t>(at[0] & 0x1F) << 6) | (at[1] & 0x3F)) - kFirst;
+        std::uint16_t pair;  // D0 80 .. D1 BF, little-endian
+        std::memcpy(&pair, at, 2);
+        if ((pair & 0xC0FE) != 0x80D0 || (left > 2 && at[2] == 0xCC)) {
+            return 0;
+        }
+        index = static_cast<std::size_t>(((pair & 1) << 6) | ((pair >> 8) & 0x3F));
         return 2;
     }
 
@@ -210,6 +216,7 @@ struct Utf16 {
         return static_cast<std::size_t>(at - from);
     }
 
+    static constexpr std::size_t kBlockLetterUnits = 1;
     static std::size_t BlockLetter(const Unit* at, const Unit* end, std::size_t& index) {
         if (at >= end || (at[0] >> 8) != 0x04 || (at + 1 < end && (at[1] & 0xFFF0) == 0x300)) {
             return 0;
@@ -459,45 +466,62 @@ struct Pass {
         return texts.plain[index];
     }
 
+    // A letter of the block that is not one without any rules: one whose
+    // rules the tables answer, or that starts no word or ending here, or that
+    // passes uncovered. Writes it and returns true, or returns false where it
+    // needs a closer look. `context` is what stands before it.
+    VEDOMIX_PIECE bool OtherBlockLetter(const Unit* at, std::size_t length, std::size_t index,
+                                        std::uint8_t flags, char32_t context, Unit*& out) {
+        if ((flags & Impl::kSlow) != 0 ||
+            ((flags & Impl::kRuns) != 0 && RunMayStart(index, at + length))) {
+            return false;
+        }
+        if ((flags & Impl::kCovered) != 0) {
+            out = MarksBefore(flags, system.plainJoin[index], at, at + length, out);
+            out = WriteEntry(PlainEntry(index, flags, context, at + length), texts, out);
+            return true;
+        }
+        if ((flags & Impl::kPassingLetter) != 0) {
+            std::memcpy(out, at, length * sizeof(Unit));
+            out += length;
+            ++uncovered;
+            if constexpr (kExact) {
+                marks.OtherCharacter();
+            }
+            return true;
+        }
+        return false;
+    }
+
     // A run of letters of the Cyrillic block without rules (save those the
     // tables answer), and of letters that pass uncovered: the common case.
     VEDOMIX_PIECE const Unit* PlainLetters(const Unit* in, Unit*& out) {
+        constexpr std::uint8_t kAnyRule =
+            Impl::kCovered | Impl::kSlow | Impl::kTableRules | Impl::kRuns | Impl::kPassingLetter;
         const Unit* at = in;
         Unit* written = out;
-        unsigned run = word.runLength;
         std::uint8_t seen = word.runHasSmall ? Impl::kLower : 0;
-        char32_t context = word.context;
         std::size_t index = 0;
         std::size_t next;
         while (const std::size_t length = Codec::BlockLetter(at, end, next)) {
             const std::uint8_t flags = system.flags[next];
-            if ((flags & Impl::kSlow) != 0 ||
-                ((flags & Impl::kRuns) != 0 && RunMayStart(next, at + length))) {
-                break;  // rules to look at
-            }
-            if ((flags & Impl::kCovered) != 0) {
+            if ((flags & kAnyRule) == Impl::kCovered) {
                 written = MarksBefore(flags, system.plainJoin[next], at, at + length, written);
-                written = WriteEntry(PlainEntry(next, flags, context, at + length), texts, written);
-            } else if ((flags & Impl::kPassingLetter) != 0) {
-                std::memcpy(written, at, length * sizeof(Unit));
-                written += length;
-                ++uncovered;
-                if constexpr (kExact) {
-                    marks.OtherCharacter();
-                }
-            } else {
+                written = WriteEntry(texts.plain[next], texts, written);
+            } else if (!OtherBlockLetter(at, length, next, flags,
+                                         at == in ? word.context : system.lowerOf[index],
+                                         written)) {
                 break;
             }
-            ++run;
             seen |= flags;
             index = next;
-            context = system.lowerOf[index];
             at += length;
         }
         if (at != in) {
-            word.runLength = run;
+            // Every letter of the block has the same length.
+            word.runLength += static_cast<unsigned>((at - in) / Codec::kBlockLetterUnits);
             word.runHasSmall = (seen & Impl::kLower) != 0;
-            word.context = context;
+            word.context = system.lowerOf[index];
             word.last = kFirst + static_cast<char32_t>(index);
             out = written;
         }
