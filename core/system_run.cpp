@@ -502,15 +502,25 @@ struct Pass {
         Unit* written = out;
         std::uint8_t seen = word.runHasSmall ? Impl::kLower : 0;
         std::size_t index = 0;
-        std::size_t next;
-        while (const std::size_t length = Codec::BlockLetter(at, end, next)) {
-            const std::uint8_t flags = system.flags[next];
-            if ((flags & kAnyRule) == Impl::kCovered) {
+        std::size_t next = 0;
+        for (;;) {
+            // Letters without any rule, the most of them, in a loop of their own.
+            std::size_t length;
+            std::uint8_t flags = 0;
+            while ((length = Codec::BlockLetter(at, end, next)) != 0) {
+                flags = system.flags[next];
+                if ((flags & kAnyRule) != Impl::kCovered) {
+                    break;
+                }
                 written = MarksBefore(flags, system.plainJoin[next], at, at + length, written);
                 written = WriteEntry(texts.plain[next], texts, written);
-            } else if (!OtherBlockLetter(at, length, next, flags,
-                                         at == in ? word.context : system.lowerOf[index],
-                                         written)) {
+                seen |= flags;
+                index = next;
+                at += length;
+            }
+            if (length == 0 ||
+                !OtherBlockLetter(at, length, next, flags,
+                                  at == in ? word.context : system.lowerOf[index], written)) {
                 break;
             }
             seen |= flags;
