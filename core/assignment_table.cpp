@@ -1,5 +1,6 @@
 #include "core/assignment_table.h"
 
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -81,11 +82,36 @@ bool UncoveredCyrillic(char32_t c) {
 }  // namespace
 
 std::size_t CountUncovered(std::u16string_view text) {
-    std::size_t count = 0;
-    for (char16_t c : text) {
-        if (c >= 0x400 && c <= 0x52F && UncoveredCyrillic(c)) {
-            ++count;
+    static const std::array<std::uint8_t, 0x130> kUncovered = [] {
+        std::array<std::uint8_t, 0x130> t{};
+        for (std::size_t k = 0; k < t.size(); ++k) {
+            t[k] = UncoveredCyrillic(static_cast<char32_t>(0x400 + k)) ? 1 : 0;
         }
+        return t;
+    }();
+    auto uncovered = [&](char16_t c) -> std::size_t {
+        const unsigned k = static_cast<unsigned>(c) - 0x400;
+        return k < kUncovered.size() ? kUncovered[k] : 0;
+    };
+    // Blocks of nothing but characters below the Cyrillic block and А..я,
+    // the most of any Russian text, are passed over whole.
+    constexpr std::size_t kBlock = 16;
+    std::size_t count = 0;
+    std::size_t i = 0;
+    for (; i + kBlock <= text.size(); i += kBlock) {
+        bool other = false;
+        for (std::size_t j = 0; j < kBlock; ++j) {
+            const unsigned c = text[i + j];
+            other |= c >= 0x400 && c - 0x410 >= 0x40;
+        }
+        if (other) {
+            for (std::size_t j = 0; j < kBlock; ++j) {
+                count += uncovered(text[i + j]);
+            }
+        }
+    }
+    for (; i < text.size(); ++i) {
+        count += uncovered(text[i]);
     }
     return count;
 }

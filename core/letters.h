@@ -2,6 +2,8 @@
 // Greek and Cyrillic, which is what the systems read and write.
 #pragma once
 
+#include <array>
+
 namespace vedomix::letters {
 
 enum class Kind : unsigned char {
@@ -14,8 +16,10 @@ enum class Kind : unsigned char {
     Apostrophe,  // inside a word when a letter stands before it
 };
 
-// Small letter of a capital, or the character itself.
-constexpr char32_t ToLower(char32_t c) {
+namespace detail {
+
+// The rules, for the characters the tables below do not hold.
+constexpr char32_t ComputeLower(char32_t c) {
     if (c < 0x80) {
         return c >= 'A' && c <= 'Z' ? c + 32 : c;
     }
@@ -49,6 +53,8 @@ constexpr char32_t ToLower(char32_t c) {
     return c;
 }
 
+}  // namespace detail
+
 // Capital of a small letter, or the character itself.
 constexpr char32_t ToUpper(char32_t c) {
     if (c < 0x80) {
@@ -74,13 +80,15 @@ constexpr char32_t ToUpper(char32_t c) {
     }
     // The paired blocks: the capital stands just before its small letter.
     const char32_t below = c - 1;
-    if (below >= 0x100 && ToLower(below) == c) {
+    if (below >= 0x100 && detail::ComputeLower(below) == c) {
         return below;
     }
     return c;
 }
 
-constexpr Kind KindOf(char32_t c) {
+namespace detail {
+
+constexpr Kind ComputeKind(char32_t c) {
     if (c < 0x80) {
         if (c >= 'A' && c <= 'Z') {
             return Kind::Upper;
@@ -106,13 +114,42 @@ constexpr Kind KindOf(char32_t c) {
     if (!letter) {
         return Kind::Other;
     }
-    if (ToLower(c) != c) {
+    if (ComputeLower(c) != c) {
         return Kind::Upper;
     }
     if (ToUpper(c) != c) {
         return Kind::Lower;
     }
     return c >= 0x2B0 && c <= 0x2FF ? Kind::Caseless : Kind::Lower;
+}
+
+// Every character up to the end of the Cyrillic blocks looked up, not worked
+// out: the systems ask for each letter.
+inline constexpr char32_t kTabled = 0x530;
+inline constexpr std::array<Kind, kTabled> kKinds = [] {
+    std::array<Kind, kTabled> t{};
+    for (char32_t c = 0; c < kTabled; ++c) {
+        t[c] = ComputeKind(c);
+    }
+    return t;
+}();
+inline constexpr std::array<char16_t, kTabled> kLowers = [] {
+    std::array<char16_t, kTabled> t{};
+    for (char32_t c = 0; c < kTabled; ++c) {
+        t[c] = static_cast<char16_t>(ComputeLower(c));
+    }
+    return t;
+}();
+
+}  // namespace detail
+
+// Small letter of a capital, or the character itself.
+constexpr char32_t ToLower(char32_t c) {
+    return c < detail::kTabled ? detail::kLowers[c] : detail::ComputeLower(c);
+}
+
+constexpr Kind KindOf(char32_t c) {
+    return c < detail::kTabled ? detail::kKinds[c] : detail::ComputeKind(c);
 }
 
 constexpr bool IsLetter(Kind k) {

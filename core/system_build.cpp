@@ -86,6 +86,8 @@ std::u32string Title(std::u32string t) {
     return t;
 }
 
+bool NotEmpty(const std::vector<LetterRun>& runs) { return !runs.empty(); }
+
 int LetterCount(std::u32string_view t) {
     return static_cast<int>(
         std::count_if(t.begin(), t.end(), [](char32_t c) { return IsCased(KindOf(c)); }));
@@ -167,29 +169,56 @@ void Transliterator::Impl::SetLetterText(char32_t small, const std::u32string& t
     }
 }
 
-bool Transliterator::Impl::IsSign(char32_t small) const {
-    const std::u32string& text = texts[Index(small)].lower;
-    return std::none_of(text.begin(), text.end(), [](char32_t c) { return IsCased(KindOf(c)); });
-}
-
 // The flags and encoded texts that running needs, and the way back.
 void Transliterator::Impl::Prepare() {
     for (std::size_t k = 0; k < kCount; ++k) {
         const char32_t c = kFirst + static_cast<char32_t>(k);
         const Kind kind = KindOf(c);
         lowerOf[k] = ToLower(c);
+        nextContextOf[k] = NextContext(c);
         if (kind == Kind::Upper) {
             flags[k] |= kUpper;
         } else if (kind == Kind::Lower) {
             flags[k] |= kLower;
         }
         if ((flags[k] & kCovered) == 0) {
+            if (letters::IsLetter(kind)) {
+                flags[k] |= kPassingLetter;
+            }
             continue;
         }
         const std::size_t small = Index(lowerOf[k]);
         const bool capital = kind == Kind::Upper;
-        if (!after[small].empty() || !before[small].empty() || !endings[small].empty() ||
-            !words[small].empty() || (capital && texts[k].title != texts[k].upper)) {
+        if (LetterCount(texts[k].lower) == 0) {
+            flags[k] |= kSign;
+        }
+        const bool rules = !after[small].empty() || !before[small].empty();
+        bool runs = false;
+        bool oneLetterRun = false;
+        for (const auto* list : {&endings[small], &words[small]}) {
+            for (const LetterRun& run : *list) {
+                runs = true;
+                oneLetterRun = oneLetterRun || run.letters.size() < 2;
+                if (run.letters.size() >= 2 &&
+                    runSeconds[small].find(run.letters[1]) == std::u32string::npos) {
+                    runSeconds[small].push_back(run.letters[1]);
+                }
+            }
+        }
+        if (runs) {
+            flags[k] |= kRuns;
+        }
+        // A small letter whose rules are on its neighbours only is looked up
+        // in the tables of those, and one that words or endings start with
+        // is let pass where the letter after it starts none; but not by an
+        // exact system, whose marks depend on the text. An exact system
+        // marks a sign whose case its neighbours do not tell.
+        const bool quick = !capital && !exact && !oneLetterRun;
+        if (rules && quick) {
+            flags[k] |= kTableRules;
+        }
+        if (((rules || runs) && !quick) || (capital && texts[k].title != texts[k].upper) ||
+            (exact && (flags[k] & kSign) != 0)) {
             flags[k] |= kSlow;
         }
         const std::u32string& plain = capital ? texts[k].title : texts[k].lower;
@@ -198,6 +227,8 @@ void Transliterator::Impl::Prepare() {
         utf8.inCapitals[k] = utf8.Add(capital ? texts[k].upper : plain);
         utf16.inCapitals[k] = utf16.Add(capital ? texts[k].upper : plain);
     }
+    PrepareRuleTable(after, afterTable);
+    PrepareRuleTable(before, beforeTable);
     auto note = [&](const CasedText& t) { longestRule = std::max(longestRule, t.lower.size()); };
     for (std::size_t k = 0; k < kCount; ++k) {
         note(texts[k]);
@@ -214,8 +245,52 @@ void Transliterator::Impl::Prepare() {
     }
     if (apostrophe) {
         note(*apostrophe);
+        asciiStop = '\'';
     }
     PrepareWayBack();
+    if (exact) {
+        if (apostrophe || std::any_of(endings.begin(), endings.end(), NotEmpty) ||
+            std::any_of(words.begin(), words.end(), NotEmpty)) {
+            throw std::logic_error(
+                "an exact system has word endings, whole words or an apostrophe");
+        }
+        PrepareJoins();
+        for (char32_t c : escaped) {
+            if (c < 0x80) {
+                if (asciiStop >= 0) {
+                    throw std::logic_error("an exact system escapes more than one ASCII sign");
+                }
+                asciiStop = static_cast<int>(c);
+            }
+        }
+    }
+}
+
+void Transliterator::Impl::PrepareRuleTable(
+    const std::array<std::vector<ContextRule>, kCount>& rules, RuleTable& table) {
+    for (std::size_t small = 0; small < kCount; ++small) {
+        if (rules[small].empty()) {
+            continue;
+        }
+        table.row[small] = static_cast<std::uint16_t>(table.cells.size() / kContextCount + 1);
+        table.cells.resize(table.cells.size() + kContextCount, 0);
+        std::uint16_t* row = table.cells.data() + table.cells.size() - kContextCount;
+        for (const ContextRule& r : rules[small]) {
+            const bool known = r.context == kAtStart || r.context == kAfterOther ||
+                               r.context == kAfterApostrophe ||
+                               (r.context >= kFirst && r.context < kFirst + kContextCount - 3);
+            if (!known) {
+                throw std::logic_error("a system's rule names a character that is not a context");
+            }
+            std::uint16_t& cell = row[ContextColumn(r.context)];
+            if (cell == 0) {  // the first rule for a context holds
+                ruleTexts.push_back(&r.text);
+                utf8.ruleTexts.push_back(utf8.Add(r.text.lower));
+                utf16.ruleTexts.push_back(utf16.Add(r.text.lower));
+                cell = static_cast<std::uint16_t>(ruleTexts.size());
+            }
+        }
+    }
 }
 
 Transliterator::Transliterator(const SystemData& system) : impl_(std::make_unique<Impl>()) {

@@ -1,6 +1,7 @@
 // The way back: Latin text read into Cyrillic by the longest text that
 // matches, with each system's own rules and the exact systems' marks.
 #include <algorithm>
+#include <stdexcept>
 
 #include "core/system_impl.h"
 
@@ -72,10 +73,143 @@ void Transliterator::Impl::PrepareWayBack() {
             }
         }
     }
+    if (longestReading > kLongestReading) {
+        throw std::logic_error("a system's text is too long to read back");
+    }
+    for (const auto& [text, letter] : readings) {
+        ReadingTree::Reading& reading = readingTree.Add(text);
+        reading.letter = letter;
+        reading.punctuation = std::all_of(
+            text.begin(), text.end(), [](char32_t t) { return t < 0x80 && !IsCased(KindOf(t)); });
+        if (const auto sign = signAfter.find(text); sign != signAfter.end()) {
+            reading.signAfter = sign->second;
+        }
+        if (const auto only = onlyAfter.find(text); only != onlyAfter.end()) {
+            reading.onlyAfterRules = true;
+            reading.onlyAfter = only->second;
+        }
+    }
     reverseKind = !distinct || source->noWayBack ? ReverseKind::None
                   : exact                        ? ReverseKind::Exact
                                                  : ReverseKind::LongestMatch;
 }
+
+namespace {
+
+// The length of the longest reading that `text` (small letters) starts with.
+std::size_t LongestReading(const std::map<std::u32string, char32_t>& readings, std::size_t longest,
+                           const std::u32string& text) {
+    std::size_t best = 0;
+    for (std::size_t length = 1; length <= longest && length <= text.size(); ++length) {
+        if (readings.count(text.substr(0, length)) != 0) {
+            best = length;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+// Numbers every form of every text in small letters, and tells for each two
+// whether the way back would read them written together as something else
+// than the first, then the second.
+void Transliterator::Impl::PrepareJoins() {
+    std::map<std::u32string, std::uint8_t> numbers;
+    std::vector<std::u32string> byNumber(1);  // 0: the empty text
+    auto number = [&](const std::u32string& text) -> std::uint8_t {
+        const std::u32string key = Lower(text);
+        if (key.empty()) {
+            return 0;
+        }
+        const auto [at, added] = numbers.emplace(key, static_cast<std::uint8_t>(byNumber.size()));
+        if (added) {
+            if (byNumber.size() > 0xFF) {
+                throw std::logic_error("an exact system has too many texts");
+            }
+            byNumber.push_back(key);
+        }
+        return at->second;
+    };
+    auto numberForms = [&](CasedText& text) {
+        text.join = {number(text.lower), number(text.title), number(text.upper)};
+    };
+    for (std::size_t k = 0; k < kCount; ++k) {
+        numberForms(texts[k]);
+        for (auto* rules : {&after[k], &before[k]}) {
+            for (ContextRule& r : *rules) {
+                numberForms(r.text);
+            }
+        }
+        plainJoin[k] = texts[k].join[(flags[k] & kUpper) != 0 ? kTitleForm : kLowerForm];
+    }
+    joinCount = byNumber.size();
+    runTogether.assign(joinCount * joinCount, 0);
+    for (std::size_t a = 1; a < joinCount; ++a) {
+        for (std::size_t b = 0; b < joinCount; ++b) {
+            const std::u32string& first = byNumber[a];
+            runTogether[a * joinCount + b] =
+                LongestReading(readings, longestReading, first + byNumber[b]) != first.size();
+        }
+    }
+}
+
+namespace system_detail {
+
+ReadingTree::Reading& ReadingTree::Add(std::u32string_view text) {
+    int node = kRoot;
+    for (char32_t c : text) {
+        int next = Next(node, c);
+        if (next < 0) {
+            if ((edgeCount_ + 1) * 2 > edges_.size()) {
+                Grow();
+            }
+            next = static_cast<int>(nodes_.size());
+            nodes_.emplace_back();
+            const std::uint64_t key = Key(node, c);
+            std::size_t slot = Slot(key);
+            while (edges_[slot].key != 0) {
+                slot = (slot + 1) & (edges_.size() - 1);
+            }
+            edges_[slot] = {key, next};
+            ++edgeCount_;
+        }
+        node = next;
+    }
+    Node& end = nodes_[static_cast<std::size_t>(node)];
+    if (end.reading < 0) {
+        end.reading = static_cast<int>(readings_.size());
+        readings_.emplace_back();
+    }
+    return readings_[static_cast<std::size_t>(end.reading)];
+}
+
+int ReadingTree::Next(int node, char32_t c) const {
+    const std::uint64_t key = Key(node, c);
+    for (std::size_t slot = Slot(key);; slot = (slot + 1) & (edges_.size() - 1)) {
+        if (edges_[slot].key == key) {
+            return edges_[slot].child;
+        }
+        if (edges_[slot].key == 0) {
+            return -1;
+        }
+    }
+}
+
+void ReadingTree::Grow() {
+    std::vector<Edge> old(edges_.size() * 2);
+    old.swap(edges_);
+    for (const Edge& e : old) {
+        if (e.key != 0) {
+            std::size_t slot = Slot(e.key);
+            while (edges_[slot].key != 0) {
+                slot = (slot + 1) & (edges_.size() - 1);
+            }
+            edges_[slot] = e;
+        }
+    }
+}
+
+}  // namespace system_detail
 
 namespace {
 
@@ -91,15 +225,16 @@ public:
     WayBack(const Transliterator::Impl& system, std::u16string_view text)
         : system_(system),
           exact_(system.reverseKind == ReverseKind::Exact),
-          text_(FromUtf16(text)) {}
+          text_(FromUtf16(text)) {
+        out_.reserve(text_.size());
+    }
 
     std::u32string Run(std::size_t& unread);
 
 private:
     struct Match {
         std::size_t length = 0;  // 0: no text of the system starts here
-        char32_t letter = 0;     // small
-        std::u32string text;     // small
+        const ReadingTree::Reading* reading = nullptr;
     };
 
     bool LetterAt(std::size_t at) const {
@@ -128,29 +263,37 @@ private:
 };
 
 WayBack::Match WayBack::LongestAt(std::size_t at) const {
-    Match match;
-    for (std::size_t length = std::min(system_.longestReading, text_.size() - at); length > 0;
-         --length) {
-        const std::u32string key = Lower(std::u32string_view(text_).substr(at, length));
-        const auto found = system_.readings.find(key);
-        if (found == system_.readings.end()) {
-            continue;
+    // Every reading that starts here, shortest first: the longest that fits
+    // wins. A reading has one at each of its lengths at most.
+    const ReadingTree::Reading* found[kLongestReading];
+    std::size_t lengths[kLongestReading];
+    std::size_t count = 0;
+    int node = ReadingTree::kRoot;
+    const std::size_t longest = std::min(system_.longestReading, text_.size() - at);
+    for (std::size_t length = 1; length <= longest; ++length) {
+        node = system_.readingTree.Next(node, ToLower(text_[at + length - 1]));
+        if (node < 0) {
+            break;
         }
+        if (const ReadingTree::Reading* reading = system_.readingTree.At(node)) {
+            found[count] = reading;
+            lengths[count++] = length;
+        }
+    }
+    while (count > 0) {
+        --count;
+        const Match match{lengths[count], found[count]};
         // A sign written as ASCII punctuation (" or ') is a sign only
         // after a letter, and the hard sign only between letters: quotes
         // stay quotes.
-        const bool punctuation = std::all_of(
-            key.begin(), key.end(), [](char32_t t) { return t < 0x80 && !IsCased(KindOf(t)); });
-        if (!exact_ && punctuation &&
-            (at == 0 || !LetterAt(at - 1) || (found->second == U'ъ' && !LetterAt(at + length)))) {
+        if (!exact_ && match.reading->punctuation &&
+            (at == 0 || !LetterAt(at - 1) ||
+             (match.reading->letter == U'ъ' && !LetterAt(at + match.length)))) {
             continue;
         }
-        match.length = length;
-        match.letter = found->second;
-        match.text = key;
         return match;
     }
-    return match;
+    return {};
 }
 
 // A sign has no case of its own: the next cased letter of the word tells it,
@@ -169,7 +312,7 @@ bool WayBack::SignIsCapital(std::size_t after) {
         }
         const Match next = LongestAt(at);
         if (c == kReverseSeparator || c == kCaseMark ||
-            (next.length > 0 && system_.IsSign(next.letter))) {
+            (next.length > 0 && system_.IsSign(next.reading->letter))) {
             at += next.length > 0 ? next.length : 1;
             continue;
         }
@@ -198,27 +341,26 @@ void WayBack::PassCharacter(char32_t c) {
 }
 
 void WayBack::WriteLetter(const Match& match, std::size_t at, bool flipCase) {
-    const auto only = system_.onlyAfter.find(match.text);
-    if (only != system_.onlyAfter.end() && IsCyrillic(context_) &&
-        only->second.find(context_) == std::u32string::npos &&
-        only->second.find(kAfterApostrophe) != std::u32string::npos) {
+    const ReadingTree::Reading& reading = *match.reading;
+    if (reading.onlyAfterRules && IsCyrillic(context_) &&
+        reading.onlyAfter.find(context_) == std::u32string::npos &&
+        reading.onlyAfter.find(kAfterApostrophe) != std::u32string::npos) {
         out_.push_back(U'\'');  // the one place the rules allow this text here
     }
     const bool capitalBefore = lastCapital_;
     bool capital = false;
-    if (system_.IsSign(match.letter)) {
+    if (system_.IsSign(reading.letter)) {
         capital = SignIsCapital(at + match.length) != flipCase;
     } else {
         capital = KindOf(text_[at]) == Kind::Upper;
         lastCapital_ = capital;
     }
-    out_.push_back(capital ? ToUpper(match.letter) : match.letter);
-    context_ = match.letter;
-    const auto sign = system_.signAfter.find(match.text);
-    if (sign != system_.signAfter.end()) {
+    out_.push_back(capital ? ToUpper(reading.letter) : reading.letter);
+    context_ = reading.letter;
+    if (reading.signAfter != 0) {
         // The sign goes up with a capital in a word in capitals only.
-        out_.push_back(capital && capitalBefore ? ToUpper(sign->second) : sign->second);
-        context_ = sign->second;
+        out_.push_back(capital && capitalBefore ? ToUpper(reading.signAfter) : reading.signAfter);
+        context_ = reading.signAfter;
     }
 }
 

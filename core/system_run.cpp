@@ -73,15 +73,6 @@ struct WordState {
 
 bool IsAsciiLetter(unsigned c) { return ((c | 0x20) - 'a') < 26; }
 
-// The context a character gives the letter before it.
-char32_t NextContext(char32_t c) {
-    const Kind k = KindOf(c);
-    if (IsCyrillic(c) && letters::IsLetter(k)) {
-        return ToLower(c);
-    }
-    return letters::IsWordPart(k) ? kAfterOther : kAtStart;
-}
-
 // What a bad UTF-8 sequence decodes to: no character at all, so that a
 // U+FFFD of the input is not taken for one.
 constexpr char32_t kBadSequence = kInvalidUtf8;
@@ -89,11 +80,16 @@ constexpr char32_t kBadSequence = kInvalidUtf8;
 struct Utf8 {
     using Unit = unsigned char;
 
-    // One character, with DecodeUtf8's rules for bad sequences.
+    // One character, with DecodeUtf8's rules for bad sequences; the two
+    // bytes of a Cyrillic letter without the general decoder.
     static std::size_t Decode(const Unit* at, const Unit* end, char32_t& c) {
         if (*at < 0x80) {
             c = *at;
             return 1;
+        }
+        if ((*at & 0xE0) == 0xC0 && *at >= 0xC2 && at + 1 < end && (at[1] & 0xC0) == 0x80) {
+            c = (static_cast<char32_t>(*at & 0x1F) << 6) | (at[1] & 0x3F);
+            return 2;
         }
         return DecodeUtf8Sequence(at, static_cast<std::size_t>(end - at), c);
     }
@@ -115,30 +111,47 @@ struct Utf8 {
     }
 
     // Length of the run of ASCII bytes at `from` (at least one); with a
-    // stop, the run ends before the first apostrophe after it as well.
-    template <bool kStopAtApostrophe>
-    static std::size_t AsciiRun(const Unit* from, const Unit* end) {
+    // stop, the run ends before the first `stop` after it as well.
+    template <bool kStop>
+    static std::size_t AsciiRun(const Unit* from, const Unit* end, Unit stop) {
         constexpr std::uint64_t kHigh = 0x8080808080808080ull;
         constexpr std::uint64_t kOnes = 0x0101010101010101ull;
         const Unit* at = from + 1;
         while (at + 8 <= end) {
             std::uint64_t word;
             std::memcpy(&word, at, 8);
-            std::uint64_t stop = word & kHigh;
-            if constexpr (kStopAtApostrophe) {
+            std::uint64_t flagged = word & kHigh;
+            if constexpr (kStop) {
                 // The lowest flagged byte is exact; borrows only flag bytes above it.
-                const std::uint64_t x = word ^ (kOnes * '\'');
-                stop |= (x - kOnes) & ~x & kHigh;
+                const std::uint64_t x = word ^ (kOnes * stop);
+                flagged |= (x - kOnes) & ~x & kHigh;
             }
-            if (stop != 0) {
-                return static_cast<std::size_t>(at - from) + (std::countr_zero(stop) >> 3);
+            if (flagged != 0) {
+                return static_cast<std::size_t>(at - from) + (std::countr_zero(flagged) >> 3);
             }
             at += 8;
         }
-        while (at < end && *at < 0x80 && (!kStopAtApostrophe || *at != '\'')) {
+        while (at < end && *at < 0x80 && (!kStop || *at != stop)) {
             ++at;
         }
         return static_cast<std::size_t>(at - from);
+    }
+
+    // A letter of the Cyrillic block at `at` that no combining mark may
+    // follow: its index in the block and its length, or 0.
+    static constexpr std::size_t kBlockLetterUnits = 2;
+    static std::size_t BlockLetter(const Unit* at, const Unit* end, std::size_t& index) {
+        const std::ptrdiff_t left = end - at;
+        if (left < 2) {
+            return 0;
+        }
+        std::uint16_t pair;  // D0 80 .. D1 BF, little-endian
+        std::memcpy(&pair, at, 2);
+        if ((pair & 0xC0FE) != 0x80D0 || (left > 2 && at[2] == 0xCC)) {
+            return 0;
+        }
+        index = static_cast<std::size_t>(((pair & 1) << 6) | ((pair >> 8) & 0x3F));
+        return 2;
     }
 
     static const EncodedTexts<Unit>& Texts(const Impl& system) { return system.utf8; }
@@ -180,27 +193,36 @@ struct Utf16 {
         return out;
     }
 
-    template <bool kStopAtApostrophe>
-    static std::size_t AsciiRun(const Unit* from, const Unit* end) {
+    template <bool kStop>
+    static std::size_t AsciiRun(const Unit* from, const Unit* end, Unit stop) {
         constexpr std::uint64_t kOnes = 0x0001000100010001ull;
         const Unit* at = from + 1;
         while (at + 4 <= end) {
             std::uint64_t word;
             std::memcpy(&word, at, 8);
-            std::uint64_t stop = word & 0xFF80FF80FF80FF80ull;
-            if constexpr (kStopAtApostrophe) {
-                const std::uint64_t x = word ^ (kOnes * '\'');
-                stop |= (x - kOnes) & ~x & 0x8000800080008000ull;
+            std::uint64_t flagged = word & 0xFF80FF80FF80FF80ull;
+            if constexpr (kStop) {
+                const std::uint64_t x = word ^ (kOnes * stop);
+                flagged |= (x - kOnes) & ~x & 0x8000800080008000ull;
             }
-            if (stop != 0) {
-                return static_cast<std::size_t>(at - from) + (std::countr_zero(stop) >> 4);
+            if (flagged != 0) {
+                return static_cast<std::size_t>(at - from) + (std::countr_zero(flagged) >> 4);
             }
             at += 4;
         }
-        while (at < end && *at < 0x80 && (!kStopAtApostrophe || *at != '\'')) {
+        while (at < end && *at < 0x80 && (!kStop || *at != stop)) {
             ++at;
         }
         return static_cast<std::size_t>(at - from);
+    }
+
+    static constexpr std::size_t kBlockLetterUnits = 1;
+    static std::size_t BlockLetter(const Unit* at, const Unit* end, std::size_t& index) {
+        if (at >= end || (at[0] >> 8) != 0x04 || (at + 1 < end && (at[1] & 0xFFF0) == 0x300)) {
+            return 0;
+        }
+        index = at[0] - kFirst;
+        return 1;
     }
 
     static const EncodedTexts<Unit>& Texts(const Impl& system) { return system.utf16; }
@@ -264,8 +286,28 @@ bool InCapitals(WordState& word, const typename Codec::Unit* next,
     return word.runInCapitals == 1;
 }
 
-// One pass of a system over a text.
-template <class Codec>
+// What an exact system keeps in view as it writes its marks: the text of the
+// letter just before, which the next may run together with, and what tells a
+// hard or soft sign its case.
+template <class Unit>
+struct MarkState {
+    std::uint8_t previous = 0;  // the join number of the text just written; 0: none
+    // The case of the nearest letter before that is not a sign, in this run
+    // of the system's letters: 1 capital, 0 small, -1 none.
+    int lastCase = -1;
+    // The signs before signRunEnd share signRunCapital, found once for the run.
+    const Unit* signRunEnd = nullptr;
+    bool signRunCapital = false;
+
+    void OtherCharacter() {
+        previous = 0;
+        lastCase = -1;
+    }
+};
+
+// One pass of a system over a text; an exact system's pass writes its marks
+// as well.
+template <class Codec, bool kExact>
 struct Pass {
     using Unit = typename Codec::Unit;
 
@@ -273,18 +315,28 @@ struct Pass {
     const EncodedTexts<Unit>& texts;
     const Unit* const end;
     const bool apostropheRule;
+    const int asciiStop;
     WordState word;
+    MarkState<Unit> marks;
     std::size_t uncovered = 0;  // Cyrillic letters no text covers
     std::size_t bad = 0;        // bad UTF-8 sequences
 
     Pass(const Impl& s, const Unit* e)
-        : system(s), texts(Codec::Texts(s)), end(e), apostropheRule(s.apostrophe.has_value()) {}
+        : system(s),
+          texts(Codec::Texts(s)),
+          end(e),
+          apostropheRule(s.apostrophe.has_value()),
+          asciiStop(s.asciiStop) {}
 
-    // ASCII is copied in bulk; only its tail matters to what follows. With
-    // an apostrophe rule, each apostrophe is a character of its own.
+    bool AsciiStop(Unit c) const { return static_cast<int>(c) == asciiStop; }
+
+    // ASCII is copied in bulk; only its tail matters to what follows. The
+    // system's stop character (an apostrophe with a text, an escaped sign)
+    // is a character of its own.
     VEDOMIX_PIECE const Unit* CopyAscii(const Unit* in, Unit*& out) {
-        const std::size_t length = apostropheRule ? Codec::template AsciiRun<true>(in, end)
-                                                  : Codec::template AsciiRun<false>(in, end);
+        const std::size_t length =
+            asciiStop >= 0 ? Codec::template AsciiRun<true>(in, end, static_cast<Unit>(asciiStop))
+                           : Codec::template AsciiRun<false>(in, end, 0);
         // Mostly a space or two between words: short copies inline, eight
         // bytes at a time (the output has room past its end).
         if (length * sizeof(Unit) <= 16) {
@@ -315,33 +367,170 @@ struct Pass {
         for (const Unit* c = from; c < stop; ++c) {
             word.Step(*c, KindOf(*c));
         }
+        if constexpr (kExact) {
+            marks.OtherCharacter();
+        }
         return stop;
     }
 
-    // UTF-8: a run of two-byte letters without rules, the common case.
+    // Whether the way back reads a sign as a capital: as the next letter of
+    // the system's that is not a sign, else as the one before it, else small.
+    VEDOMIX_PIECE bool SignReadsAsCapital(const Unit* in, const Unit* next) {
+        if (marks.signRunEnd != nullptr && in < marks.signRunEnd) {
+            return marks.signRunCapital;
+        }
+        bool capital = marks.lastCase == 1;
+        const Unit* at = next;
+        while (at < end) {
+            char32_t c;
+            const std::size_t length = DecodeComposed<Codec>(at, end, c);
+            if (!system.Covered(c)) {
+                break;
+            }
+            const std::uint8_t flags = system.flags[Impl::Index(c)];
+            if ((flags & Impl::kSign) == 0) {
+                capital = (flags & Impl::kUpper) != 0;
+                break;
+            }
+            at += length;
+        }
+        marks.signRunEnd = at;
+        marks.signRunCapital = capital;
+        return capital;
+    }
+
+    // An exact system's marks before a letter's text: a case mark before a
+    // sign whose case the way back would read wrong, else a separator where
+    // the text would run together with the one before. `join` numbers the text.
+    VEDOMIX_PIECE Unit* MarksBefore(std::uint8_t flags, std::uint8_t join, const Unit* in,
+                                    const Unit* next, Unit* out) {
+        if constexpr (kExact) {
+            const bool capital = (flags & Impl::kUpper) != 0;
+            bool marked = false;
+            if ((flags & Impl::kSign) != 0) {
+                if (SignReadsAsCapital(in, next) != capital) {
+                    out = Codec::Encode(kCaseMark, out);
+                    marked = true;
+                }
+            } else {
+                marks.lastCase = capital ? 1 : 0;
+            }
+            if (!marked && system.RunTogether(marks.previous, join)) {
+                out = Codec::Encode(kReverseSeparator, out);
+            }
+            marks.previous = join;
+        }
+        return out;
+    }
+
+    // The context the character at `next` gives the letter before it.
+    VEDOMIX_PIECE char32_t ContextAt(const Unit* next) const {
+        std::size_t index;
+        if (Codec::BlockLetter(next, end, index) != 0) {
+            return system.nextContextOf[index];
+        }
+        char32_t c = 0;
+        return next < end ? (DecodeComposed<Codec>(next, end, c), NextContext(c)) : kAtStart;
+    }
+
+    // The text a small letter's context rules give it here, as a number in
+    // ruleTexts plus one; 0: none.
+    VEDOMIX_PIECE std::uint16_t RuleHere(std::size_t small, char32_t context,
+                                         const Unit* next) const {
+        if (const std::uint16_t rule = system.afterTable.Find(small, context)) {
+            return rule;
+        }
+        return system.beforeTable.row[small] == 0 ? 0
+                                                  : system.beforeTable.Find(small, ContextAt(next));
+    }
+
+    // Whether a word or ending that the small letter starts may go on at
+    // `next`; where the letter there is not one of the block, perhaps.
+    VEDOMIX_PIECE bool RunMayStart(std::size_t small, const Unit* next) const {
+        std::size_t following;
+        return Codec::BlockLetter(next, end, following) == 0 ||
+               system.runSeconds[small].find(system.lowerOf[following]) != std::u32string::npos;
+    }
+
+    // The text of a letter without rules, or of a small one whose rules the
+    // tables answer, after `context` and before `next`.
+    VEDOMIX_PIECE const typename EncodedTexts<Unit>::Entry& PlainEntry(std::size_t index,
+                                                                       std::uint8_t flags,
+                                                                       char32_t context,
+                                                                       const Unit* next) const {
+        if ((flags & Impl::kTableRules) != 0) {
+            if (const std::uint16_t rule = RuleHere(index, context, next)) {
+                return texts.ruleTexts[rule - 1];
+            }
+        }
+        return texts.plain[index];
+    }
+
+    // A letter of the block that is not one without any rules: one whose
+    // rules the tables answer, or that starts no word or ending here, or that
+    // passes uncovered. Writes it and returns true, or returns false where it
+    // needs a closer look. `context` is what stands before it.
+    VEDOMIX_PIECE bool OtherBlockLetter(const Unit* at, std::size_t length, std::size_t index,
+                                        std::uint8_t flags, char32_t context, Unit*& out) {
+        if ((flags & Impl::kSlow) != 0 ||
+            ((flags & Impl::kRuns) != 0 && RunMayStart(index, at + length))) {
+            return false;
+        }
+        if ((flags & Impl::kCovered) != 0) {
+            out = MarksBefore(flags, system.plainJoin[index], at, at + length, out);
+            out = WriteEntry(PlainEntry(index, flags, context, at + length), texts, out);
+            return true;
+        }
+        if ((flags & Impl::kPassingLetter) != 0) {
+            std::memcpy(out, at, length * sizeof(Unit));
+            out += length;
+            ++uncovered;
+            if constexpr (kExact) {
+                marks.OtherCharacter();
+            }
+            return true;
+        }
+        return false;
+    }
+
+    // A run of letters of the Cyrillic block without rules (save those the
+    // tables answer), and of letters that pass uncovered: the common case.
     VEDOMIX_PIECE const Unit* PlainLetters(const Unit* in, Unit*& out) {
+        constexpr std::uint8_t kAnyRule =
+            Impl::kCovered | Impl::kSlow | Impl::kTableRules | Impl::kRuns | Impl::kPassingLetter;
         const Unit* at = in;
         Unit* written = out;
-        unsigned run = word.runLength;
-        bool small = word.runHasSmall;
+        std::uint8_t seen = word.runHasSmall ? Impl::kLower : 0;
         std::size_t index = 0;
-        while (at + 1 < end && (at[0] & 0xFE) == 0xD0 && (at[1] & 0xC0) == 0x80) {
-            const std::size_t next =
-                ((static_cast<std::size_t>(at[0] & 0x1F) << 6) | (at[1] & 0x3F)) - kFirst;
-            const std::uint8_t flags = system.flags[next];
-            if ((flags & (Impl::kCovered | Impl::kSlow)) != Impl::kCovered ||
-                (at + 2 < end && at[2] == 0xCC)) {
-                break;  // rules to look at, or perhaps a combining mark
+        std::size_t next = 0;
+        for (;;) {
+            // Letters without any rule, the most of them, in a loop of their own.
+            std::size_t length;
+            std::uint8_t flags = 0;
+            while ((length = Codec::BlockLetter(at, end, next)) != 0) {
+                flags = system.flags[next];
+                if ((flags & kAnyRule) != Impl::kCovered) {
+                    break;
+                }
+                written = MarksBefore(flags, system.plainJoin[next], at, at + length, written);
+                written = WriteEntry(texts.plain[next], texts, written);
+                seen |= flags;
+                index = next;
+                at += length;
             }
-            written = WriteEntry(texts.plain[next], texts, written);
-            ++run;
-            small = small || (flags & Impl::kLower) != 0;
+            if (length == 0 ||
+                !OtherBlockLetter(at, length, next, flags,
+                                  at == in ? word.context : system.lowerOf[index], written)) {
+                break;
+            }
+            seen |= flags;
             index = next;
-            at += 2;
+            at += length;
         }
         if (at != in) {
-            word.runLength = run;
-            word.runHasSmall = small;
+            // Every letter of the block has the same length.
+            word.runLength += static_cast<unsigned>((at - in) / Codec::kBlockLetterUnits);
+            word.runHasSmall = (seen & Impl::kLower) != 0;
             word.context = system.lowerOf[index];
             word.last = kFirst + static_cast<char32_t>(index);
             out = written;
@@ -349,20 +538,9 @@ struct Pass {
         return at;
     }
 
-    // One character and the mark that composes with it; Cyrillic is two
-    // bytes in UTF-8, decoded here without the general decoder.
+    // One character and the mark that composes with it.
     VEDOMIX_PIECE std::size_t Decode(const Unit* in, char32_t& c, bool& composed) const {
-        std::size_t length;
-        if constexpr (sizeof(Unit) == 1) {
-            if ((*in & 0xE0) == 0xC0 && in + 1 < end && (in[1] & 0xC0) == 0x80 && *in >= 0xC2) {
-                c = (static_cast<char32_t>(*in & 0x1F) << 6) | (in[1] & 0x3F);
-                length = 2;
-            } else {
-                length = Codec::Decode(in, end, c);
-            }
-        } else {
-            length = Codec::Decode(in, end, c);
-        }
+        std::size_t length = Codec::Decode(in, end, c);
         composed = false;
         if (c - kFirst < kCount) {
             const std::size_t mark = Codec::TakeMark(in + length, end, c);
@@ -423,39 +601,29 @@ struct Pass {
 
     // The text a context rule gives the letter here, or null.
     VEDOMIX_PIECE const CasedText* ContextText(std::size_t small, const Unit* next) const {
-        for (const ContextRule& r : system.after[small]) {
-            if (r.context == word.context) {
-                return &r.text;
-            }
-        }
-        if (system.before[small].empty()) {
-            return nullptr;
-        }
-        char32_t c = 0;
-        const char32_t context =
-            next < end ? (DecodeComposed<Codec>(next, end, c), NextContext(c)) : kAtStart;
-        for (const ContextRule& r : system.before[small]) {
-            if (r.context == context) {
-                return &r.text;
-            }
-        }
-        return nullptr;
+        const std::uint16_t rule = RuleHere(small, word.context, next);
+        return rule == 0 ? nullptr : system.ruleTexts[rule - 1];
     }
 
-    // A covered letter that has rules, or a capital whose text differs in a
-    // word in capitals.
-    VEDOMIX_PIECE const Unit* LetterWithRules(char32_t letter, std::uint8_t flags, const Unit* next,
-                                              Unit*& out) {
+    // A covered letter that has rules, a capital whose text differs in a
+    // word in capitals, or a sign an exact system may mark.
+    VEDOMIX_PIECE const Unit* LetterWithRules(const Unit* in, char32_t letter, std::uint8_t flags,
+                                              const Unit* next, Unit*& out) {
         const std::size_t index = Impl::Index(letter);
-        if (const Unit* after = LetterRunText(letter, flags, next, out)) {
-            return after;
+        if ((flags & Impl::kRuns) != 0) {
+            if (const Unit* after = LetterRunText(letter, flags, next, out)) {
+                return after;
+            }
         }
         const bool capital = (flags & Impl::kUpper) != 0;
         const char32_t small = system.lowerOf[index];
         const CasedText* text = ContextText(Impl::Index(small), next);
         const bool inCapitals = capital && InCapitals<Codec>(word, next, end);
+        const Form form = FormOf(capital, inCapitals);
+        out = MarksBefore(flags, (text != nullptr ? *text : system.texts[index]).join[form], in,
+                          next, out);
         if (text != nullptr) {
-            out = WriteText<Codec>(InCase(*text, capital, inCapitals), out);
+            out = WriteText<Codec>((*text)[form], out);
         } else {
             out = WriteEntry(inCapitals ? texts.inCapitals[index] : texts.plain[index], texts, out);
         }
@@ -480,6 +648,15 @@ struct Pass {
         if (IsCyrillic(c) && letters::IsLetter(kind)) {
             ++uncovered;
         }
+        if constexpr (kExact) {
+            if (system.Escaped(c)) {
+                // Two separators never stand together otherwise: the character
+                // after them is itself.
+                out = Codec::Encode(kReverseSeparator, out);
+                out = Codec::Encode(kReverseSeparator, out);
+            }
+            marks.OtherCharacter();
+        }
         if (composed) {
             out = Codec::Encode(c, out);  // a letter that passes, as one character
         } else if (sizeof(Unit) == 1 && c == kBadSequence) {
@@ -496,16 +673,13 @@ struct Pass {
     // Translates in[0..end) into out; returns the end of the output.
     Unit* Run(const Unit* in, Unit* out) {
         while (in < end) {
-            if (*in < 0x80 && !(apostropheRule && *in == '\'')) {
+            if (*in < 0x80 && !AsciiStop(*in)) {
                 in = CopyAscii(in, out);
                 continue;
             }
-            if constexpr (sizeof(Unit) == 1) {
-                const Unit* after = PlainLetters(in, out);
-                if (after != in) {
-                    in = after;
-                    continue;
-                }
+            if (const Unit* after = PlainLetters(in, out); after != in) {
+                in = after;
+                continue;
             }
             char32_t c;
             bool composed;
@@ -513,14 +687,16 @@ struct Pass {
             if (c - kFirst < kCount) {
                 const std::size_t index = c - kFirst;
                 const std::uint8_t flags = system.flags[index];
-                if ((flags & (Impl::kCovered | Impl::kSlow)) == Impl::kCovered) {
-                    out = WriteEntry(texts.plain[index], texts, out);
+                if ((flags & (Impl::kCovered | Impl::kSlow | Impl::kRuns)) == Impl::kCovered) {
+                    out = MarksBefore(flags, system.plainJoin[index], in, in + length, out);
+                    out =
+                        WriteEntry(PlainEntry(index, flags, word.context, in + length), texts, out);
                     word.AddLetter(c, system.lowerOf[index], (flags & Impl::kLower) != 0);
                     in += length;
                     continue;
                 }
                 if ((flags & Impl::kCovered) != 0) {
-                    in = LetterWithRules(c, flags, in + length, out);
+                    in = LetterWithRules(in, c, flags, in + length, out);
                     continue;
                 }
             }
@@ -530,11 +706,11 @@ struct Pass {
     }
 };
 
-template <class Codec>
-typename Codec::Unit* Run(const Impl& system, const typename Codec::Unit* in, std::size_t n,
-                          typename Codec::Unit* out, std::size_t* leftOver,
-                          std::size_t* invalid = nullptr) {
-    Pass<Codec> pass(system, in + n);
+template <class Codec, bool kExact>
+typename Codec::Unit* RunPass(const Impl& system, const typename Codec::Unit* in, std::size_t n,
+                              typename Codec::Unit* out, std::size_t* leftOver,
+                              std::size_t* invalid) {
+    Pass<Codec, kExact> pass(system, in + n);
     out = pass.Run(in, out);
     if (leftOver != nullptr) {
         *leftOver += pass.uncovered;
@@ -545,206 +721,29 @@ typename Codec::Unit* Run(const Impl& system, const typename Codec::Unit* in, st
     return out;
 }
 
-// The exact systems, one character at a time with the whole text in view:
-// they write their marks from here.
-class ExactPass {
-public:
-    ExactPass(const Impl& system, std::u32string_view text)
-        : system_(system), text_(text), units_(ToUtf16(text)) {}
-
-    std::u32string Run(std::size_t& uncovered);
-
-private:
-    // The case the way back gives a sign: that of the next cased letter of
-    // the word, else of the letter before it, else small.
-    // The signs of one run share the answer, found once for the run.
-    bool SignReadsAsCapital(std::size_t at) {
-        if (at < signRunEnd_) {
-            return signRunCapital_;
-        }
-        std::size_t j = at + 1;
-        while (j < text_.size() && system_.Covered(text_[j]) && IsSign(ToLower(text_[j]))) {
-            ++j;
-        }
-        signRunEnd_ = j;
-        signRunCapital_ = false;
-        if (j < text_.size() && system_.Covered(text_[j])) {
-            signRunCapital_ = KindOf(text_[j]) == Kind::Upper;
-            return signRunCapital_;
-        }
-        for (std::size_t k = at; k-- > 0;) {
-            if (!system_.Covered(text_[k])) {
-                break;
-            }
-            if (!IsSign(ToLower(text_[k]))) {
-                signRunCapital_ = KindOf(text_[k]) == Kind::Upper;
-                break;
-            }
-        }
-        return signRunCapital_;
-    }
-
-    // The length of the longest text of the system that `text` starts with.
-    std::size_t LongestReading(const std::u32string& text) const {
-        std::size_t best = 0;
-        for (std::size_t length = 1; length <= system_.longestReading && length <= text.size();
-             ++length) {
-            if (system_.readings.count(Lower(std::u32string_view(text).substr(0, length))) != 0) {
-                best = length;
-            }
-        }
-        return best;
-    }
-
-    const CasedText* ContextText(std::size_t small, std::size_t at) const {
-        for (const ContextRule& r : system_.after[small]) {
-            if (r.context == word_.context) {
-                return &r.text;
-            }
-        }
-        const char32_t context = at + 1 < text_.size() ? NextContext(text_[at + 1]) : kAtStart;
-        for (const ContextRule& r : system_.before[small]) {
-            if (r.context == context) {
-                return &r.text;
-            }
-        }
-        return nullptr;
-    }
-
-    // Whether the way back would read `previous` and `text` together as
-    // something else than `previous` first. Texts live in the system, so
-    // their addresses name them; a small cache keeps the answers of the pass.
-    bool RunTogether(const std::u32string& previous, const std::u32string& text) {
-        const auto a = reinterpret_cast<std::uintptr_t>(&previous);
-        const auto b = reinterpret_cast<std::uintptr_t>(&text);
-        const std::size_t slot = ((a >> 3) * 0x9E3779B97F4A7C15ull ^ (b >> 3)) % kJoinSlots;
-        Join& join = joins_[slot];
-        if (join.previous != &previous || join.text != &text) {
-            join.previous = &previous;
-            join.text = &text;
-            join.together = LongestReading(previous + text) != previous.size();
-        }
-        return join.together;
-    }
-
-    // The system's answer, asked once per letter in a pass.
-    bool IsSign(char32_t small) {
-        std::int8_t& known = signs_[Impl::Index(small)];
-        if (known < 0) {
-            known = system_.IsSign(small) ? 1 : 0;
-        }
-        return known == 1;
-    }
-
-    void OtherCharacter(char32_t c);
-    void Letter(std::size_t at, std::size_t unitAt);
-
-    struct Join {
-        const std::u32string* previous = nullptr;
-        const std::u32string* text = nullptr;
-        bool together = false;
-    };
-    static constexpr std::size_t kJoinSlots = 4093;
-
-    const Impl& system_;
-    const std::u32string_view text_;
-    const std::u16string units_;
-    std::u32string out_;
-    const std::u32string* previous_ = nullptr;  // the text of the letter just before, if any
-    std::vector<Join> joins_ = std::vector<Join>(kJoinSlots);
-    std::array<std::int8_t, kCount> signs_ = MakeUnknownSigns();
-
-    static std::array<std::int8_t, kCount> MakeUnknownSigns() {
-        std::array<std::int8_t, kCount> signs;
-        signs.fill(-1);
-        return signs;
-    }
-    WordState word_;
-    std::size_t uncovered_ = 0;
-    std::size_t signRunEnd_ = 0;  // the signs before this share signRunCapital_
-    bool signRunCapital_ = false;
-};
-
-void ExactPass::OtherCharacter(char32_t c) {
-    const Kind kind = KindOf(c);
-    if (IsCyrillic(c) && letters::IsLetter(kind)) {
-        ++uncovered_;
-    }
-    if (system_.Escaped(c)) {
-        // Two separators never stand together otherwise: the character after
-        // them is itself.
-        out_.push_back(kReverseSeparator);
-        out_.push_back(kReverseSeparator);
-    }
-    out_.push_back(c);
-    previous_ = nullptr;
-    word_.Step(c, kind);
-}
-
-void ExactPass::Letter(std::size_t at, std::size_t unitAt) {
-    // Covered letters are all in the Cyrillic block, one unit each.
-    const char32_t c = text_[at];
-    const std::size_t index = Impl::Index(c);
-    const bool capital = (system_.flags[index] & Impl::kUpper) != 0;
-    const char32_t small = system_.lowerOf[index];
-    const CasedText* rule = ContextText(Impl::Index(small), at);
-    const char16_t* next = units_.data() + unitAt + 1;
-    const bool inCapitals =
-        capital && InCapitals<Utf16>(word_, next, units_.data() + units_.size());
-    const std::u32string& text =
-        InCase(rule != nullptr ? *rule : system_.texts[index], capital, inCapitals);
-    bool marked = false;
-    if (IsSign(small) && SignReadsAsCapital(at) != capital) {
-        out_.push_back(kCaseMark);
-        marked = true;
-    }
-    if (!marked && previous_ != nullptr && !previous_->empty() && RunTogether(*previous_, text)) {
-        out_.push_back(kReverseSeparator);  // the two texts would run together
-    }
-    out_ += text;
-    previous_ = &text;
-    word_.AddLetter(c, small, !capital);
-}
-
-std::u32string ExactPass::Run(std::size_t& uncovered) {
-    std::size_t unitAt = 0;  // where text_[at] starts in units_
-    for (std::size_t at = 0; at < text_.size(); unitAt += text_[at] >= 0x10000 ? 2 : 1, ++at) {
-        if (system_.Covered(text_[at])) {
-            Letter(at, unitAt);
-        } else {
-            OtherCharacter(text_[at]);
-        }
-    }
-    uncovered += uncovered_;
-    return std::move(out_);
-}
-
-std::u32string RunExact(const Impl& system, std::u32string_view text, std::size_t* leftOver) {
-    std::size_t uncovered = 0;
-    std::u32string out = ExactPass(system, text).Run(uncovered);
-    if (leftOver != nullptr) {
-        *leftOver += uncovered;
-    }
-    return out;
+template <class Codec>
+typename Codec::Unit* Run(const Impl& system, const typename Codec::Unit* in, std::size_t n,
+                          typename Codec::Unit* out, std::size_t* leftOver,
+                          std::size_t* invalid = nullptr) {
+    return system.exact ? RunPass<Codec, true>(system, in, n, out, leftOver, invalid)
+                        : RunPass<Codec, false>(system, in, n, out, leftOver, invalid);
 }
 
 }  // namespace
 
 std::u16string Transliterator::Translate(std::u16string_view text, std::size_t* leftOver) const {
-    if (impl_->exact) {
-        return ToUtf16(RunExact(*impl_, FromUtf16(ComposeCyrillic(text)), leftOver));
-    }
-    std::u16string out(text.size() * (impl_->utf16.longest + impl_->longestRule * 2 + 2) + 8,
-                       u'\0');
-    char16_t* end = Run<Utf16>(*impl_, text.data(), text.size(), out.data(), leftOver);
-    out.resize(static_cast<std::size_t>(end - out.data()));
-    return out;
+    // The bound is many times the text, so the buffer is left unfilled: only
+    // the pages the translation writes are ever touched.
+    const std::size_t room = text.size() * (impl_->utf16.longest + impl_->longestRule * 2 + 2) + 8;
+    const std::unique_ptr<char16_t[]> buffer(new char16_t[room]);
+    const char16_t* end = Run<Utf16>(*impl_, text.data(), text.size(), buffer.get(), leftOver);
+    return std::u16string(buffer.get(), static_cast<std::size_t>(end - buffer.get()));
 }
 
 std::size_t Transliterator::MaxUtf8Output(std::size_t n) const {
     // Per input byte: a letter is two bytes; a text of k code points is at
-    // most 4k bytes; a bad byte becomes three; an exact system writes an
-    // escaped byte as five.
+    // most 4k bytes, and an exact system's mark before it two more; a bad
+    // byte becomes three; an exact system writes an escaped byte as five.
     const std::size_t perByte = std::max<std::size_t>(
         impl_->exact ? 5 : 3, (std::max(impl_->utf8.longest, impl_->longestRule * 4) + 3) / 2 + 2);
     return n * perByte + 16;
@@ -753,17 +752,6 @@ std::size_t Transliterator::MaxUtf8Output(std::size_t n) const {
 std::size_t Transliterator::TranslateUtf8(const unsigned char* in, std::size_t n,
                                           unsigned char* out, std::size_t* leftOver,
                                           std::size_t* invalid) const {
-    if (impl_->exact) {
-        std::size_t bad = 0;
-        const std::u16string text = ComposeCyrillic(
-            DecodeUtf8(std::string_view(reinterpret_cast<const char*>(in), n), bad));
-        if (invalid != nullptr) {
-            *invalid += bad;
-        }
-        const std::string s = ToUtf8(RunExact(*impl_, FromUtf16(text), leftOver));
-        std::memcpy(out, s.data(), s.size());
-        return s.size();
-    }
     return static_cast<std::size_t>(Run<Utf8>(*impl_, in, n, out, leftOver, invalid) - out);
 }
 

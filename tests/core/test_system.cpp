@@ -194,6 +194,9 @@ TEST(Systems, UncoveredLettersPassAndAreCounted) {
     EXPECT_EQ(U8(icao.Translate(U16("ёж і Ў"), &left)), "ezh і Ў");
     EXPECT_EQ(left, 2u);
     EXPECT_EQ(CountUncovered(u"Їжак з'їв ґудзик ЁЖ №"), 3u);
+    // Long stretches of А..я are passed over whole: a letter inside one still counts.
+    const std::u16string russian(37, u'я');
+    EXPECT_EQ(CountUncovered(russian + u"ї" + russian + u"Ѣ" + russian.substr(0, 5) + u"ґ"), 3u);
     const std::string bytes = "\xAF\xE6\xE0\xEA \xBF\xB9\xA8";  // Їжак ї № Ё
     EXPECT_EQ(
         CountUncoveredCp1251(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()),
@@ -226,6 +229,8 @@ TEST(Systems, ExactRoundTrip) {
         u"«Щи» — (Объ, Обь); 5-й: «ЪЫЬ»… Ёлки-палки/ёжики",
         // The systems' own marks and signs in the text itself.
         u"`вниз' ``Ъ`` Е` еʹ ʺЪ ЬЇь Ъ· ·· ˆь ˆˆ ˆЬ ьˆ Ь·Ь ʹ·ʺ·ˆ·`",
+        // ... and in long stretches of ASCII, which pass in bulk.
+        u"2024-12-25, 10:00 -- 12345 `67` 890 (1234567``) 0` ъ",
         // Long runs of signs, whose case their neighbours tell.
         std::u16string(3000, u'Ь') + u"а " + std::u16string(3000, u'ъ') + u"Б " +
             std::u16string(2000, u'Ъ'),
@@ -246,6 +251,7 @@ TEST(Systems, ExactRoundTrip) {
         for (const std::u16string& text : texts) {
             const std::u16string latin = system.Translate(text);
             EXPECT_EQ(U8(system.Reverse(latin)), U8(text)) << name << ": " << U8(latin);
+            EXPECT_EQ(system.TranslateUtf8(U8(text)), U8(latin)) << name;
             EXPECT_EQ(CountUncovered(latin), CountUncovered(text));
         }
     }
@@ -322,6 +328,28 @@ TEST(Systems, EncodingsAndPiecesAgree) {
         EXPECT_TRUE(differ.first == joined.end() && differ.second == whole.end())
             << one.name << " differs at byte " << (differ.first - joined.begin()) << ": "
             << whole.substr(std::max<std::ptrdiff_t>(0, differ.second - whole.begin() - 20), 40);
+    }
+}
+
+// A text given as a view of a longer one ends where the view ends: what
+// stands after it neither is translated nor changes how it ends.
+TEST(Systems, TextEndsWhereItsViewEnds) {
+    const std::u16string longer = u"Жили-были ЖЖЖ, ьь ьЯ";
+    for (const SystemData& one : Systems()) {
+        const Transliterator system(one);
+        for (std::size_t n = 0; n <= longer.size(); ++n) {
+            const std::u16string alone = longer.substr(0, n);
+            EXPECT_EQ(U8(system.Translate(std::u16string_view(longer).substr(0, n))),
+                      U8(system.Translate(alone)))
+                << one.name << ", " << n << " characters";
+            const std::string utf8 = U8(longer);
+            const std::string utf8Alone = U8(alone);
+            std::string out(system.MaxUtf8Output(utf8Alone.size()), '\0');
+            out.resize(system.TranslateUtf8(reinterpret_cast<const unsigned char*>(utf8.data()),
+                                            utf8Alone.size(),
+                                            reinterpret_cast<unsigned char*>(out.data())));
+            EXPECT_EQ(out, system.TranslateUtf8(utf8Alone)) << one.name << ", " << n;
+        }
     }
 }
 
