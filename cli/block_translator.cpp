@@ -153,9 +153,10 @@ void BlockTranslator::RunStream(const Reader& read, const Writer& write) {
 // the last place where the rule allows a cut (the rest goes with the next
 // read), so a line typed at a terminal comes out at once.
 void BlockTranslator::ReadStream(const Reader& read, std::size_t ring) {
-    // What waits for the next read: the start of a word, up to a slice less
-    // the few bytes of a character (a longer word is cut, see StreamCut).
-    std::vector<unsigned char> carry(slice_);
+    // What waits for the next read: the start of a word, up to what a slot
+    // holds after its front margin (a longer word is cut, see StreamCut).
+    const std::size_t room = slice_ + Pad();
+    std::vector<unsigned char> carry(room);
     std::size_t carried = 0;
     for (std::uint64_t n = 0;; ++n) {
         Slot& s = slots_[n % ring];
@@ -167,7 +168,7 @@ void BlockTranslator::ReadStream(const Reader& read, std::size_t ring) {
         std::size_t got = 0;
         s.readError = nullptr;
         try {
-            got = read(begin + carried, slice_ - carried);
+            got = read(begin + carried, std::min(slice_, room - carried));
         } catch (...) {
             s.readError = std::current_exception();
         }
@@ -175,7 +176,7 @@ void BlockTranslator::ReadStream(const Reader& read, std::size_t ring) {
         const bool final = got == 0;
         // At the end, what was held back is translated as it is (an
         // unfinished sequence becomes U+FFFD).
-        const std::size_t use = final ? have : rule_.StreamCut(begin, have, have == slice_);
+        const std::size_t use = final ? have : rule_.StreamCut(begin, have, have == room);
         carried = have - use;
         std::memcpy(carry.data(), begin + use, carried);
         s.text = begin;
