@@ -27,12 +27,25 @@ if [[ "${2:-}" == --inside ]]; then
     unset DISPLAY
     PIDS=()
     # wl-copy keeps what it offers in a folder of its own under /tmp, whatever
-    # TMPDIR says: the folders this session made go with it.
+    # TMPDIR says: the folders this session made go with it. Those of a
+    # session running beside this one (another build's tests) look the same,
+    # so while a wl-copy of another session lives they are left alone.
     shopt -s nullglob
     BUFFERS_BEFORE=" $(echo /tmp/wl-copy-buffer-*) "
+    other_session_copying() {
+        local comm pid
+        for comm in /proc/[0-9]*/comm; do
+            [[ "$(cat "$comm" 2>/dev/null)" == wl-copy ]] || continue
+            pid=${comm%/comm}
+            tr '\0' '\n' < "$pid/environ" 2>/dev/null | grep -qxF "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR" ||
+                return 0
+        done
+        return 1
+    }
     cleanup() {
         for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null; done
         wait
+        other_session_copying && return
         for buffer in /tmp/wl-copy-buffer-*; do
             if [[ -O "$buffer" && "$BUFFERS_BEFORE" != *" $buffer "* ]]; then
                 rm -rf "$buffer"
