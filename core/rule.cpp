@@ -105,20 +105,6 @@ Translation::Translation(const TranslitRule& rule, ByteSides sides)
     }
 }
 
-const SliceRule* Translation::Slices(bool file) const {
-    const Engines& e = *engines_;
-    if (e.byteSlices) {
-        return &*e.byteSlices;
-    }
-    if (e.codedSlices) {
-        return nullptr;
-    }
-    if (e.utf8Slices) {
-        return &*e.utf8Slices;
-    }
-    return e.systemSlices && file ? &*e.systemSlices : nullptr;
-}
-
 const SliceRule& Translation::AnySlices() const {
     const Engines& e = *engines_;
     if (e.codedSlices) {
@@ -131,30 +117,6 @@ const SliceRule& Translation::AnySlices() const {
         return *e.utf8Slices;
     }
     return *e.systemSlices;
-}
-
-void Translation::TranslateBytes(const unsigned char* in, std::size_t n, std::string& out,
-                                 Counts& counts) const {
-    const Engines& e = *engines_;
-    if (e.systemSlices && !e.codedSlices) {
-        // UTF-8 both ways: the system straight on the bytes.
-        out.resize(e.words->MaxUtf8Output(n));
-        out.resize(e.words->TranslateUtf8(in, n, reinterpret_cast<unsigned char*>(out.data()),
-                                          &counts.leftOver, &counts.malformed));
-        return;
-    }
-    const std::string_view bytes(reinterpret_cast<const char*>(in), n);
-    const std::u16string text =
-        e.sides.from == Encoding::Utf8
-            ? DecodeUtf8(bytes, counts.malformed)
-            : DecodeText(bytes, {e.sides.from, LineEnd::Lf}, LineBreaks::Exact);
-    std::u16string translated;
-    if (e.sides.reverse) {
-        translated = e.words->Reverse(text, &counts.leftOver);
-    } else {
-        translated = Translate(text, counts);
-    }
-    counts.substituted += EncodeText(translated, {e.sides.to, LineEnd::Lf}, out);
 }
 
 Translation::~Translation() = default;

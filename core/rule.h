@@ -93,19 +93,12 @@ public:
     // Appends the translation of code-page-1251 bytes to `out`; perLetter() only.
     void AppendCp1251(std::string_view bytes, std::string& out, Counts& counts) const;
 
-    // The bytes' side. The rule over slices cut anywhere it says, in parallel:
-    // the per-letter table on one encoding both ways, a system from UTF-8 to
-    // UTF-8 on a regular file (`file`); nullptr when the input goes piece by
-    // piece through TranslateBytes instead.
-    const SliceRule* Slices(bool file) const;
-    // The rule over slices for any sides, on files and streams alike: the
-    // one above where there is one, else pieces cut where the rule allows,
-    // read into UTF-8, translated there (or read back) and written in the
-    // output's encoding, with the characters it lacks counted.
+    // The bytes' side: the rule over slices, on files and streams alike.
+    // The per-letter table on one encoding both ways, a system on UTF-8 both
+    // ways, or else pieces cut where the rule allows, read into UTF-8,
+    // translated there (or read back) and written in the output's encoding,
+    // with the characters it lacks counted.
     const SliceRule& AnySlices() const;
-    // Replaces `out` with the translation of in[0..n), a piece of the input.
-    void TranslateBytes(const unsigned char* in, std::size_t n, std::string& out,
-                        Counts& counts) const;
 
 private:
     struct Engines;

@@ -280,21 +280,14 @@ std::size_t CodedSliceRule::Encode(const unsigned char* utf8, std::size_t n, uns
             *o++ = utf8[i++];
             continue;
         }
+        char32_t cp = 0;
         if (i + 1 < n && utf8[i] >= 0xC2 && utf8[i] <= 0xDF && (utf8[i + 1] & 0xC0) == 0x80) {
             // Two bytes, as every letter of the output that is not ASCII.
-            const int byte = UnicodeToCp1251(
-                static_cast<char16_t>(((utf8[i] & 0x1F) << 6) | (utf8[i + 1] & 0x3F)));
+            cp = (static_cast<char32_t>(utf8[i] & 0x1F) << 6) | (utf8[i + 1] & 0x3F);
             i += 2;
-            if (byte < 0) {
-                *o++ = '?';
-                ++counts.substituted;
-            } else {
-                *o++ = static_cast<unsigned char>(byte);
-            }
-            continue;
+        } else {
+            i += DecodeUtf8Sequence(utf8 + i, n - i, cp);
         }
-        char32_t cp = 0;
-        i += DecodeUtf8Sequence(utf8 + i, n - i, cp);
         const int byte = cp < 0x10000 ? UnicodeToCp1251(static_cast<char16_t>(cp)) : -1;
         if (byte < 0) {
             *o++ = '?';

@@ -427,49 +427,51 @@ UnitsResult SlicedText(const SliceRule& rule, const Source& in, Sink& sink, Tall
 void Sliced(const SliceRule& rule, const unsigned char* in, std::size_t n, Output& out,
             Counts& counts) {
     const std::size_t threads = ThreadsFor(n);
-    if (threads <= 1) {
-        std::size_t invalid = 0;
-        std::size_t left = 0;
-        unsigned char* room = out.Reserve(rule.MaxOutputSize(n));
-        out.SetSize(rule.TranslatePiece(in, 0, n, n, true, room, invalid, left));
-        counts.malformed += invalid;
-        counts.leftOver += left;
-        return;
-    }
     struct Slice {
         Output out;
-        std::size_t invalid = 0;
-        std::size_t left = 0;
+        PieceCounts counts;
     };
-    std::vector<Slice> slices(threads);
-    const auto work = [&](std::size_t k) {
-        const std::size_t start = n / threads * k;
-        const std::size_t end = k + 1 == threads ? n : n / threads * (k + 1);
-        Slice& s = slices[k];
-        unsigned char* room = s.out.Reserve(rule.MaxOutputSize(end - start));
-        s.out.SetSize(rule.TranslatePiece(in, start, end, n, true, room, s.invalid, s.left));
-    };
-    {
-        std::vector<std::jthread> running;
-        for (std::size_t k = 1; k < threads; ++k) {
-            running.emplace_back(work, k);
+    std::vector<Slice> slices(threads <= 1 ? 0 : threads);
+    PieceCounts whole;
+    if (threads <= 1) {
+        unsigned char* room = out.Reserve(rule.MaxOutputSize(n));
+        out.SetSize(rule.Translate(in, 0, n, n, true, room, whole));
+    } else {
+        const auto work = [&](std::size_t k) {
+            const std::size_t start = n / threads * k;
+            const std::size_t end = k + 1 == threads ? n : n / threads * (k + 1);
+            Slice& s = slices[k];
+            // A piece may run on past its end to where the rule allows a cut.
+            const std::size_t reach = std::min(n - start, end - start + 2 * rule.Margin() + 1);
+            unsigned char* room = s.out.Reserve(rule.MaxOutputSize(reach));
+            s.out.SetSize(rule.Translate(in, start, end, n, true, room, s.counts));
+        };
+        {
+            std::vector<std::jthread> running;
+            for (std::size_t k = 1; k < threads; ++k) {
+                running.emplace_back(work, k);
+            }
+            work(0);
         }
-        work(0);
-    }
-    std::size_t total = 0;
-    for (const Slice& s : slices) {
-        total += s.out.size();
-    }
-    unsigned char* room = out.Reserve(total);
-    for (const Slice& s : slices) {
-        if (s.out.size() > 0) {
-            std::memcpy(room, s.out.data(), s.out.size());
+        std::size_t total = 0;
+        for (const Slice& s : slices) {
+            total += s.out.size();
         }
-        room += s.out.size();
-        counts.malformed += s.invalid;
-        counts.leftOver += s.left;
+        unsigned char* room = out.Reserve(total);
+        for (const Slice& s : slices) {
+            if (s.out.size() > 0) {
+                std::memcpy(room, s.out.data(), s.out.size());
+            }
+            room += s.out.size();
+            whole.invalid += s.counts.invalid;
+            whole.left += s.counts.left;
+            whole.substituted += s.counts.substituted;
+        }
+        out.SetSize(total);
     }
-    out.SetSize(total);
+    counts.malformed += whole.invalid;
+    counts.leftOver += whole.left;
+    counts.substituted += whole.substituted;
 }
 
 // A table or a system. Each pair of sides gets its Translation on its first
@@ -492,13 +494,11 @@ public:
         if (from == Charset::Utf16 && to == Charset::Utf16 && !sides.reverse) {
             std::u16string copy;
             const std::u16string_view units = Utf16View(in, copy);
-            if (const SliceRule* slices =
-                    For({Encoding::Utf8, Encoding::Utf8, false}).Slices(true)) {
-                Utf16Sink sink(out);
-                if (SlicedText(*slices, {units.data(), units.size(), 2, true}, sink, tally) ==
-                    UnitsResult::Done) {
-                    return;
-                }
+            Utf16Sink sink(out);
+            if (SlicedText(For({Encoding::Utf8, Encoding::Utf8, false}).AnySlices(),
+                           {units.data(), units.size(), 2, true}, sink,
+                           tally) == UnitsResult::Done) {
+                return;
             }
             // Text to text, so that what UTF-8 cannot hold (a lone surrogate) passes as it is.
             Counts counts;
@@ -511,13 +511,7 @@ public:
         AcrossUtf16(in, from, to, out, tally, [&](std::string_view bytes, Output& into) {
             const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
             Counts counts;
-            if (const SliceRule* slices = sides.reverse ? nullptr : translation.Slices(true)) {
-                Sliced(*slices, data, bytes.size(), into, counts);
-            } else {
-                std::string translated;
-                translation.TranslateBytes(data, bytes.size(), translated, counts);
-                into.Assign(translated.data(), translated.size());
-            }
+            Sliced(translation.AnySlices(), data, bytes.size(), into, counts);
             Add(counts, tally);
         });
     }
@@ -525,11 +519,9 @@ public:
     UnitsResult TranslateUnits(const void* in, std::size_t n, unsigned unit, Direction direction,
                                const UnitsRoom& room, Tally& tally) const override {
         if (direction == Direction::Forward) {
-            const ByteSides sides{Encoding::Utf8, Encoding::Utf8, false};
-            if (const SliceRule* slices = For(sides).Slices(true)) {
-                RoomSink sink(room);
-                return SlicedText(*slices, {in, n, unit, false}, sink, tally);
-            }
+            RoomSink sink(room);
+            return SlicedText(For({Encoding::Utf8, Encoding::Utf8, false}).AnySlices(),
+                              {in, n, unit, false}, sink, tally);
         }
         return Engine::TranslateUnits(in, n, unit, direction, room, tally);
     }
