@@ -52,7 +52,6 @@ TFindBar::TFindBar(QPlainTextEdit* editor, QWidget* parent) : QFrame(parent), ed
     lbFind->setObjectName(QStringLiteral("lbFind"));
     edFind = new QLineEdit(this);
     edFind->setObjectName(QStringLiteral("edFind"));
-    edFind->setClearButtonEnabled(true);
     lbFind->setBuddy(edFind);
     bbFindPrevious = NewButton(this, "bbFindPrevious", QStringLiteral("▲"),
                                QStringLiteral("Найти предыдущее (Shift+Enter)"));
@@ -143,6 +142,9 @@ void TFindBar::Open(bool replace) {
           static_cast<QWidget*>(bbReplace), static_cast<QWidget*>(bbReplaceAll)}) {
         widget->setVisible(replace);
     }
+    // The clear button's icon comes from the desktop's icon theme, whose
+    // look-up costs the window's start a third of its time: made on first use.
+    edFind->setClearButtonEnabled(true);
     const QString selected = editor_->textCursor().selectedText();
     if (!selected.isEmpty() && !selected.contains(QChar::ParagraphSeparator)) {
         edFind->setText(selected);
