@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
     });
     std::size_t replaced = 0;
     const double replace = Seconds([&] { replaced = bar->ReplaceAll(); });
-    const double undo = Seconds([&] { page.reOutput->undo(); });
+    const double undo = Seconds([&] { page.miUndoClick(); });
     if (!found || replaced == 0) {
         std::fprintf(stderr, "replace_all: nothing found\n");
         return 1;

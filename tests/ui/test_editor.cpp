@@ -97,6 +97,7 @@ class TestEditor : public QObject {
 private slots:
     void findBarFindsByItsOptions();
     void replaceOneAndAllUndoneInOneStep();
+    void replaceAllRightAfterOpenComesBackWhole();
     void captionAndStatusLineFollowTheDocument();
     void encodingMenuReopensAndSaves();
     void recentFilesAreKeptAndAGoneOneDropped();
@@ -196,6 +197,52 @@ void TestEditor::replaceOneAndAllUndoneInOneStep() {
     bar->edFind->setText(QStringLiteral("мышь"));
     QCOMPARE(bar->ReplaceAll(), 0u);
     QCOMPARE(page->EditorText(), QStringLiteral("пёс, Кот и КОТ.\nкотёнок и кот\n"));
+}
+
+void TestEditor::replaceAllRightAfterOpenComesBackWhole() {
+    // With nothing typed yet, Replace all is one whole-text step of the undo:
+    // the text before the first match and after the last one, a character
+    // beyond the basic plane and the line breaks must all come back.
+    ScopedCurrentDir cwd;
+    const QString text = QStringLiteral("😀 начало\nкот и кот\n\nКОТ, котёнок\nконец 😀");
+    const QString replaced = QStringLiteral("😀 начало\nпёс и пёс\n\nпёс, котёнок\nконец 😀");
+    const QString path = cwd.file("кот.txt");
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+    }
+    auto page = PageWith(QString());
+    page->OpenDocumentFile(path);
+    QCOMPARE(page->EditorText(), text);
+    Key(page->reOutput, Qt::Key_H, Qt::ControlModifier);
+    TFindBar* bar = page->pnFind;
+    TypeText(bar->edFind, QStringLiteral("кот"));
+    bar->cbWholeWords->click();
+    TypeText(bar->edReplace, QStringLiteral("пёс"));
+    bar->bbReplaceAll->click();
+    QCOMPARE(page->EditorText(), replaced);
+    QCOMPARE(Matches(page.get()), QStringLiteral("Заменено: 3"));
+    QVERIFY(page->reOutput->document()->isModified());
+    // The caret stands after the last replacement.
+    QCOMPARE(page->reOutput->textCursor().position(), replaced.indexOf(QStringLiteral(", котёнок")));
+
+    page->reOutput->setFocus();
+    Key(page->reOutput, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(page->EditorText(), text);
+    QVERIFY(!page->reOutput->document()->isModified());
+    Key(page->reOutput, Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(page->EditorText(), replaced);
+    // Typing over it, then undoing both, goes back through the same step.
+    Key(page->reOutput, Qt::Key_End, Qt::ControlModifier);
+    TypeText(page->reOutput, QStringLiteral("!"));
+    Key(page->reOutput, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(page->EditorText(), replaced);
+    Key(page->reOutput, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(page->EditorText(), text);
+    // The search still finds in the text that came back.
+    QVERIFY(bar->FindNext());
+    QCOMPARE(Selected(page.get()), QStringLiteral("кот"));
 }
 
 void TestEditor::captionAndStatusLineFollowTheDocument() {
