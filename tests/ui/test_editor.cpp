@@ -225,7 +225,8 @@ void TestEditor::replaceAllRightAfterOpenComesBackWhole() {
     QCOMPARE(Matches(page.get()), QStringLiteral("Заменено: 3"));
     QVERIFY(page->reOutput->document()->isModified());
     // The caret stands after the last replacement.
-    QCOMPARE(page->reOutput->textCursor().position(), replaced.indexOf(QStringLiteral(", котёнок")));
+    QCOMPARE(page->reOutput->textCursor().position(),
+             replaced.indexOf(QStringLiteral(", котёнок")));
 
     page->reOutput->setFocus();
     Key(page->reOutput, Qt::Key_Z, Qt::ControlModifier);
