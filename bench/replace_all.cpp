@@ -1,9 +1,8 @@
 // Replace all in the real window on a big document, against finding (and
 // counting) the same matches: one letter everywhere, as a user replaces
-// "е" by "e" in a whole book. Prints "name: value" lines with the times.
-// The document is 100 MB of UTF-8 made here from a few sentences of Russian
-// prose in lines of 40 to 80 characters.
-// Usage: replace_all [SIZE_MB]
+// "е" by "e" in a whole book, and a word on one line in eleven. Prints "name: value" lines with the
+// times. The document is 100 MB of UTF-8 made here from a few sentences of Russian prose in lines
+// of 40 to 80 characters. Usage: replace_all [SIZE_MB]
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
@@ -111,5 +110,22 @@ int main(int argc, char** argv) {
     std::printf("replace_all_100MB_vs_load_ms: %.1f vs %.1f\n", replace * 1000, load * 1000);
     std::printf("replace_all_100MB_undo_ms: %.1f\n", undo * 1000);
     std::printf("replace_all_100MB_matches: %zu in %.1f M characters\n", replaced, characters);
+    // A word on one line in eleven, as a user replaces a name in a book:
+    // edited where each match stands.
+    bar->edFind->setText(QStringLiteral("Киева"));
+    bar->edReplace->setText(QStringLiteral("Kyiv"));
+    const double findFew = Seconds([&] {
+        page.reOutput->moveCursor(QTextCursor::Start);
+        found = bar->FindNext();
+    });
+    std::size_t few = 0;
+    const double replaceFew = Seconds([&] { few = bar->ReplaceAll(); });
+    if (!found || few == 0) {
+        std::fprintf(stderr, "replace_all: nothing found\n");
+        return 1;
+    }
+    std::printf("replace_all_few_100MB_vs_find: %.2f\n", replaceFew / findFew);
+    std::printf("replace_all_few_100MB_vs_find_ms: %.1f vs %.1f (%zu matches)\n", replaceFew * 1000,
+                findFew * 1000, few);
     return 0;
 }

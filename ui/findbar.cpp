@@ -6,10 +6,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
+
+#include <vector>
 
 namespace vedomix {
 namespace {
@@ -228,18 +231,40 @@ std::size_t TFindBar::ReplaceAll() {
         return 0;
     }
     const std::size_t last = finder.FindPrevious(text, text.size());
-    // Only the stretch from the first match to the end of the last one
-    // changes, built once and put in with one edit: the editor's undo takes
-    // it back as one step, and no edit is made per match.
     const std::size_t end = last + finder.length();
-    std::size_t count = 0;
-    const std::u16string piece =
-        finder.ReplaceAll(text.substr(first, end - first), View(edReplace->text()), count);
+    // One edit (one step of the editor's undo) either way. An edit where a
+    // match stands costs the editor about as much as rebuilding a whole
+    // line: a few matches are edited in place, from the last one back so
+    // that the places found stay right; many, in the stretch from the first
+    // match to the end of the last one, built once and put in whole.
     QTextCursor cursor(editor_->document());
+    const auto lines = static_cast<std::size_t>(
+        cursor.document()->findBlock(static_cast<int>(end)).blockNumber() -
+        cursor.document()->findBlock(static_cast<int>(first)).blockNumber() + 1);
+    std::vector<std::size_t> places;
+    for (std::size_t at = first; at != kNotFound && places.size() <= lines / 2;
+         at = finder.FindNext(text, at + finder.length())) {
+        places.push_back(at);
+    }
+    const QString replacement = edReplace->text();
+    std::size_t count = 0;
     cursor.beginEditBlock();
-    cursor.setPosition(static_cast<int>(first));
-    cursor.setPosition(static_cast<int>(end), QTextCursor::KeepAnchor);
-    cursor.insertText(QString::fromStdU16String(piece));
+    if (places.size() <= lines / 2) {
+        for (auto at = places.rbegin(); at != places.rend(); ++at) {
+            cursor.setPosition(static_cast<int>(*at));
+            cursor.setPosition(static_cast<int>(*at + finder.length()), QTextCursor::KeepAnchor);
+            cursor.insertText(replacement);
+        }
+        count = places.size();
+        cursor.setPosition(static_cast<int>(
+            end + count * static_cast<std::size_t>(replacement.size()) - count * finder.length()));
+    } else {
+        const std::u16string piece =
+            finder.ReplaceAll(text.substr(first, end - first), View(replacement), count);
+        cursor.setPosition(static_cast<int>(first));
+        cursor.setPosition(static_cast<int>(end), QTextCursor::KeepAnchor);
+        cursor.insertText(QString::fromStdU16String(piece));
+    }
     cursor.endEditBlock();
     editor_->setTextCursor(cursor);
     recount_->stop();  // nothing is left to count: say what was done instead

@@ -17,6 +17,7 @@
 #include <QTextDocument>
 #include <QToolButton>
 
+#include "core/findtext.h"
 #include "tests/ui/support/fixture.h"
 #include "tests/ui/support/keyboard.h"
 #include "tests/ui/support/modal_script.h"
@@ -98,6 +99,8 @@ private slots:
     void findBarFindsByItsOptions();
     void replaceOneAndAllUndoneInOneStep();
     void replaceAllRightAfterOpenComesBackWhole();
+    void replaceAllOfFewOrManyMatches_data();
+    void replaceAllOfFewOrManyMatches();
     void captionAndStatusLineFollowTheDocument();
     void encodingMenuReopensAndSaves();
     void recentFilesAreKeptAndAGoneOneDropped();
@@ -244,6 +247,60 @@ void TestEditor::replaceAllRightAfterOpenComesBackWhole() {
     // The search still finds in the text that came back.
     QVERIFY(bar->FindNext());
     QCOMPARE(Selected(page.get()), QStringLiteral("кот"));
+}
+
+void TestEditor::replaceAllOfFewOrManyMatches_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("replacement");
+    // A few matches on many lines are edited where they stand, many matches
+    // replaced as one stretch: both must give what core's replacement of the
+    // whole text gives, the caret after the last one, and one Ctrl+Z back.
+    QString few;
+    QString many;
+    for (int line = 0; line < 40; ++line) {
+        const bool match = line == 0 || line == 17 || line == 39;
+        few += match ? QStringLiteral("😀 кот и котёнок, КОТ\n") : QStringLiteral("пёс и котёнок\n");
+        many += QStringLiteral("кот, кот 😀\n");
+    }
+    for (const auto& [name, replacement] :
+         {std::pair{"longer", QStringLiteral("собака")}, std::pair{"shorter", QStringLiteral("ё")},
+          std::pair{"nothing", QString()}}) {
+        QTest::addRow("few, %s", name) << few << replacement;
+        QTest::addRow("many, %s", name) << many << replacement;
+    }
+}
+
+void TestEditor::replaceAllOfFewOrManyMatches() {
+    QFETCH(QString, text);
+    QFETCH(QString, replacement);
+    ScopedCurrentDir cwd;
+    auto page = PageWith(text);
+    TypeText(page->reOutput, QStringLiteral("x"));  // an edit of the user's own below it
+    const QString typed = page->EditorText();
+    const FindOptions options{false, true, false};
+    const TextFinder finder(u"кот", options);
+    std::size_t count = 0;
+    const std::u16string expected =
+        finder.ReplaceAll(typed.toStdU16String(), replacement.toStdU16String(), count);
+    const std::size_t last = finder.FindPrevious(typed.toStdU16String(), typed.size());
+
+    Key(page->reOutput, Qt::Key_H, Qt::ControlModifier);
+    TFindBar* bar = page->pnFind;
+    TypeText(bar->edFind, QStringLiteral("кот"));
+    bar->cbWholeWords->click();
+    bar->edReplace->setText(replacement);
+    QCOMPARE(bar->ReplaceAll(), count);
+    QCOMPARE(page->EditorText(), QString::fromStdU16String(expected));
+    // The caret right after the last replacement: the rest is the old text's.
+    const QString shown = page->EditorText();
+    const int caret = page->reOutput->textCursor().position();
+    QCOMPARE(shown.mid(caret), typed.mid(static_cast<qsizetype>(last) + 3));
+    QCOMPARE(shown.mid(caret - replacement.size(), replacement.size()), replacement);
+    page->reOutput->setFocus();
+    Key(page->reOutput, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(page->EditorText(), typed);
+    Key(page->reOutput, Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(page->EditorText(), QString::fromStdU16String(expected));
 }
 
 void TestEditor::captionAndStatusLineFollowTheDocument() {
