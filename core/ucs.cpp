@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -291,6 +292,42 @@ void DecodeUtf8Ucs(const unsigned char* text, std::size_t n, unsigned unit, void
         default:
             Decode(text, n, static_cast<std::uint32_t*>(out));
             break;
+    }
+}
+
+std::string LoneSurrogates::Encode(std::u16string_view text) {
+    stands_.clear();
+    bool lone = false;
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t cp = 0;
+        i += DecodeUtf16(text.data() + i, text.size() - i, cp);
+        if (cp == 0xFFFD || (cp >= 0xD800 && cp < 0xE000)) {
+            lone = lone || cp != 0xFFFD;
+            stands_.push_back(static_cast<char16_t>(cp));
+        }
+    }
+    if (!lone) {
+        stands_.clear();
+    }
+    return EncodeUtf8(text);
+}
+
+void LoneSurrogates::Restore(char16_t* text, std::size_t n) const {
+    if (stands_.empty()) {
+        return;
+    }
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (text[i] == 0xFFFD) {
+            if (k == stands_.size()) {
+                k = 0;  // more than the text had
+                break;
+            }
+            text[i] = stands_[k++];
+        }
+    }
+    if (k != stands_.size()) {
+        throw std::logic_error("a rule did not keep the places of the lone surrogates");
     }
 }
 
