@@ -297,17 +297,20 @@ void DecodeUtf8Ucs(const unsigned char* text, std::size_t n, unsigned unit, void
 
 std::string LoneSurrogates::Encode(std::u16string_view text) {
     stands_.clear();
-    bool lone = false;
+    // Most texts hold none: the vector encoder says so as it goes.
+    std::string utf8(text.size() * 3, '\0');
+    bool whole = true;
+    utf8.resize(EncodeUtf16Utf8(text.data(), 0, text.size(),
+                                reinterpret_cast<unsigned char*>(utf8.data()), whole));
+    if (whole) {
+        return utf8;
+    }
     for (std::size_t i = 0; i < text.size();) {
         char32_t cp = 0;
         i += DecodeUtf16(text.data() + i, text.size() - i, cp);
         if (cp == 0xFFFD || (cp >= 0xD800 && cp < 0xE000)) {
-            lone = lone || cp != 0xFFFD;
             stands_.push_back(static_cast<char16_t>(cp));
         }
-    }
-    if (!lone) {
-        stands_.clear();
     }
     return EncodeUtf8(text);
 }

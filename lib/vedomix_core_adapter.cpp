@@ -75,7 +75,7 @@ void AcrossUtf16(std::string_view in, Charset from, Charset to, Output& out, Tal
     if (from == Charset::Utf16) {
         std::u16string copy;
         const std::u16string_view units = Utf16View(in, copy);
-        converted = to == Charset::Utf16 ? lone.Encode(units) : EncodeUtf8(units);
+        converted = lone.Encode(units);
         in = converted;
     }
     if (to != Charset::Utf16) {
