@@ -515,29 +515,42 @@ static void test_large_utf16(void) {
  * never followed by a low one, which would make a pair. */
 static const uint16_t lone_units[] = {0, 0xD800, 0xDC00, 0xDBFF, 0xDFFF};
 
+/* The counts a way back on UTF-16 should give: into UTF-16, and into code
+ * page 1251, which writes each lone surrogate as "?". */
+struct read_back_counts {
+    size_t left_over, substituted;
+};
+
 /* The UTF-16 of `text` into whole[0..*n), and into expected[0..*m) its
  * stretches between the lone surrogates, each read back on its own, with the
- * surrogates between them; *left_over: the stretches' counts. */
+ * surrogates between them; *counts: the stretches' counts. */
 static void read_back_stretches(const vedomix_rule* rule, const char* text, uint16_t* whole,
-                                size_t* n, uint16_t* expected, size_t* m, size_t* left_over) {
+                                size_t* n, uint16_t* expected, size_t* m,
+                                struct read_back_counts* counts) {
     const uint16_t probe = 1;
     const char* utf16 = *(const unsigned char*)&probe == 1 ? "UTF-16LE" : "UTF-16BE";
-    *n = *m = *left_over = 0;
+    *n = *m = 0;
+    *counts = (struct read_back_counts){0, 0};
     for (const char* p = text;;) {
         const size_t run = strcspn(p, "\1\2\3\4");
         if (run > 0) {
-            char *wide = NULL, *back = NULL;
-            size_t back_size = 0;
-            vedomix_counts counts;
+            char *wide = NULL, *back = NULL, *cp = NULL;
+            size_t back_size = 0, cp_size = 0;
+            vedomix_counts got, got_cp;
             const size_t wide_size = convert(utf16, "UTF-8", p, run, &wide);
             memcpy(whole + *n, wide, wide_size);
             *n += wide_size / 2;
             CHECK(vedomix_reverse_text_alloc(rule, wide, wide_size, VEDOMIX_UTF16, VEDOMIX_UTF16,
-                                             &back, &back_size, &counts) == VEDOMIX_OK,
+                                             &back, &back_size, &got) == VEDOMIX_OK &&
+                      vedomix_reverse_text_alloc(rule, wide, wide_size, VEDOMIX_UTF16,
+                                                 VEDOMIX_CP1251, &cp, &cp_size,
+                                                 &got_cp) == VEDOMIX_OK,
                   "the stretch '%.*s'", (int)run, p);
             memcpy(expected + *m, back, back_size);
             *m += back_size / 2;
-            *left_over += counts.left_over;
+            counts->left_over += got.left_over;
+            counts->substituted += got_cp.substituted;
+            vedomix_free(cp);
             vedomix_free(back);
             free(wide);
         }
@@ -545,13 +558,15 @@ static void read_back_stretches(const vedomix_rule* rule, const char* text, uint
             return;
         }
         whole[(*n)++] = expected[(*m)++] = lone_units[(unsigned char)p[run]];
+        ++counts->substituted;
         p += run + 1;
     }
 }
 
-/* The way back of UTF-16 whole[0..n) is expected[0..m), left_over as counted. */
+/* The way back of UTF-16 whole[0..n) is expected[0..m), with the counts expected. */
 static void check_read_back(const vedomix_rule* rule, const char* what, const uint16_t* whole,
-                            size_t n, const uint16_t* expected, size_t m, size_t left_over) {
+                            size_t n, const uint16_t* expected, size_t m,
+                            struct read_back_counts expected_counts) {
     char* got = NULL;
     size_t got_size = 0;
     vedomix_counts counts;
@@ -567,9 +582,17 @@ static void check_read_back(const vedomix_rule* rule, const char* what, const ui
             break;
         }
     }
-    CHECK(counts.left_over == left_over && counts.malformed == 0 && counts.substituted == 0,
+    CHECK(counts.left_over == expected_counts.left_over && counts.malformed == 0 &&
+              counts.substituted == 0,
           "%s: counts %zu %zu %zu, left over %zu", what, counts.left_over, counts.malformed,
-          counts.substituted, left_over);
+          counts.substituted, expected_counts.left_over);
+    vedomix_free(got);
+    CHECK(vedomix_reverse_text_alloc(rule, (const char*)whole, n * 2, VEDOMIX_UTF16,
+                                     VEDOMIX_CP1251, &got, &got_size, &counts) == VEDOMIX_OK &&
+              counts.left_over == expected_counts.left_over &&
+              counts.substituted == expected_counts.substituted,
+          "%s into 1251: counts %zu %zu, expected %zu %zu", what, counts.left_over,
+          counts.substituted, expected_counts.left_over, expected_counts.substituted);
     vedomix_free(got);
 }
 
@@ -595,7 +618,8 @@ static void test_lone_surrogates(void) {
         {NULL, "\1privet\2kak dela, Ma\3sha? \4 4to delaesh\1"},
     };
     uint16_t whole[256], expected[512];
-    size_t n = 0, m = 0, left_over = 0;
+    size_t n = 0, m = 0;
+    struct read_back_counts counts;
     for (size_t i = 0; i < sizeof cases / sizeof *cases; ++i) {
         vedomix_rule* rule = NULL;
         if (cases[i].rule != NULL) {
@@ -603,17 +627,17 @@ static void test_lone_surrogates(void) {
         } else if (vedomix_informal_open(&rule) != VEDOMIX_OK) {
             continue; /* test_informal says why */
         }
-        read_back_stretches(rule, cases[i].text, whole, &n, expected, &m, &left_over);
+        read_back_stretches(rule, cases[i].text, whole, &n, expected, &m, &counts);
         char what[64];
         snprintf(what, sizeof what, "case %zu (%s)", i, cases[i].rule ? cases[i].rule : "informal");
-        check_read_back(rule, what, whole, n, expected, m, left_over);
+        check_read_back(rule, what, whole, n, expected, m, counts);
         vedomix_rule_close(rule);
     }
     /* Words end at the end of the piece, so the large text reads back as its
      * piece does, again and again. */
     vedomix_rule* rule = open_rule("gost-16876-alt", 0);
     read_back_stretches(rule, "Shh\1uka pod\"\2ezd, OB\"\3JOM\4 jozh\1\1 Xqz ", whole, &n, expected,
-                        &m, &left_over);
+                        &m, &counts);
     const size_t repeat = 120000;
     uint16_t* big = malloc(n * repeat * 2);
     uint16_t* big_expected = malloc(m * repeat * 2);
@@ -621,8 +645,9 @@ static void test_lone_surrogates(void) {
         memcpy(big + r * n, whole, n * 2);
         memcpy(big_expected + r * m, expected, m * 2);
     }
-    check_read_back(rule, "a large text", big, n * repeat, big_expected, m * repeat,
-                    left_over * repeat);
+    counts.left_over *= repeat;
+    counts.substituted *= repeat;
+    check_read_back(rule, "a large text", big, n * repeat, big_expected, m * repeat, counts);
     free(big_expected);
     free(big);
     vedomix_rule_close(rule);
