@@ -320,16 +320,16 @@ void LoneSurrogates::Restore(char16_t* text, std::size_t n) const {
         return;
     }
     std::size_t k = 0;
-    for (std::size_t i = 0; i < n; ++i) {
+    bool more = false;  // than the text had
+    for (std::size_t i = 0; i < n && !more; ++i) {
         if (text[i] == 0xFFFD) {
-            if (k == stands_.size()) {
-                k = 0;  // more than the text had
-                break;
+            more = k == stands_.size();
+            if (!more) {
+                text[i] = stands_[k++];
             }
-            text[i] = stands_[k++];
         }
     }
-    if (k != stands_.size()) {
+    if (more || k != stands_.size()) {
         throw std::logic_error("a rule did not keep the places of the lone surrogates");
     }
 }
