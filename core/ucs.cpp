@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -291,6 +292,45 @@ void DecodeUtf8Ucs(const unsigned char* text, std::size_t n, unsigned unit, void
         default:
             Decode(text, n, static_cast<std::uint32_t*>(out));
             break;
+    }
+}
+
+std::string LoneSurrogates::Encode(std::u16string_view text) {
+    stands_.clear();
+    // Most texts hold none: the vector encoder says so as it goes.
+    std::string utf8(text.size() * 3, '\0');
+    bool whole = true;
+    utf8.resize(EncodeUtf16Utf8(text.data(), 0, text.size(),
+                                reinterpret_cast<unsigned char*>(utf8.data()), whole));
+    if (whole) {
+        return utf8;
+    }
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t cp = 0;
+        i += DecodeUtf16(text.data() + i, text.size() - i, cp);
+        if (cp == 0xFFFD || (cp >= 0xD800 && cp < 0xE000)) {
+            stands_.push_back(static_cast<char16_t>(cp));
+        }
+    }
+    return EncodeUtf8(text);
+}
+
+void LoneSurrogates::Restore(char16_t* text, std::size_t n) const {
+    if (stands_.empty()) {
+        return;
+    }
+    std::size_t k = 0;
+    bool more = false;  // than the text had
+    for (std::size_t i = 0; i < n && !more; ++i) {
+        if (text[i] == 0xFFFD) {
+            more = k == stands_.size();
+            if (!more) {
+                text[i] = stands_[k++];
+            }
+        }
+    }
+    if (more || k != stands_.size()) {
+        throw std::logic_error("a rule did not keep the places of the lone surrogates");
     }
 }
 

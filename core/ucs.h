@@ -5,6 +5,9 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace vedomix {
 
@@ -38,5 +41,29 @@ std::size_t EncodeUtf16Utf8(const char16_t* units, std::size_t from, std::size_t
                             unsigned char* out, bool& whole);
 // Decodes into UTF-16: length + astral units of MeasureUtf8AsUcs.
 void DecodeUtf8Utf16(const unsigned char* text, std::size_t n, char16_t* out);
+
+// UTF-8 has no form for a lone surrogate (a UTF-16 unit D800..DFFF without
+// the other half of its pair), which a JavaScript string or a QString may
+// hold. Text that goes through a rule in UTF-8 keeps them thus: each goes in
+// as U+FFFD, which every rule takes as a character that is no letter (a word
+// ends there, as at the surrogate on the way out) and passes one for one, in
+// its place; in the result, the n-th U+FFFD is the n-th of the text again, a
+// lone surrogate or itself. A text with none is left as EncodeUtf8 and
+// DecodeUtf8 make it.
+class LoneSurrogates {
+public:
+    // The UTF-8 of `text`, as EncodeUtf8 writes it, each lone surrogate as U+FFFD.
+    std::string Encode(std::u16string_view text);
+    // Puts the lone surrogates of the text Encode was given back into
+    // text[0..n), the UTF-16 of what the rule made of it. Throws
+    // std::logic_error when it holds another number of U+FFFD than that text.
+    void Restore(char16_t* text, std::size_t n) const;
+    void Restore(std::u16string& text) const { Restore(text.data(), text.size()); }
+
+private:
+    // What each U+FFFD of the text stands for, in order; empty when it held
+    // no lone surrogate.
+    std::vector<char16_t> stands_;
+};
 
 }  // namespace vedomix

@@ -65,14 +65,17 @@ std::u16string_view Utf16View(std::string_view bytes, std::u16string& copy) {
 }
 
 // Runs `body` (which writes the bytes' side into an Output) with UTF-16 on
-// either side converted at the border.
+// either side converted at the border. UTF-16 both ways keeps its lone
+// surrogates; into UTF-8 or a code page they are what EncodeUtf8 makes them.
 template <class Body>
 void AcrossUtf16(std::string_view in, Charset from, Charset to, Output& out, Tally& tally,
                  Body&& body) {
     std::string converted;
+    LoneSurrogates lone;
     if (from == Charset::Utf16) {
         std::u16string copy;
-        converted = EncodeUtf8(Utf16View(in, copy));
+        const std::u16string_view units = Utf16View(in, copy);
+        converted = lone.Encode(units);
         in = converted;
     }
     if (to != Charset::Utf16) {
@@ -81,8 +84,9 @@ void AcrossUtf16(std::string_view in, Charset from, Charset to, Output& out, Tal
     }
     Output utf8;
     body(in, utf8);
-    const std::u16string text =
+    std::u16string text =
         DecodeUtf8({reinterpret_cast<const char*>(utf8.data()), utf8.size()}, tally.malformed);
+    lone.Restore(text);
     out.Assign(text.data(), text.size() * sizeof(char16_t));
 }
 

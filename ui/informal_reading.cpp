@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "core/informal.h"
+#include "core/textfile.h"
+#include "core/ucs.h"
 
 namespace vedomix {
 namespace {
@@ -46,13 +48,16 @@ InformalReading ReadInformal(const QString& text, bool choices) {
     // Every reading starts afresh: what one text teaches of its typist's
     // habits says nothing of the next.
     informal::Reader reader(Dictionary());
-    const QByteArray utf8 = text.toUtf8();
+    // The reader reads UTF-8; a lone surrogate the editor may hold comes back as it was.
+    LoneSurrogates lone;
+    const std::string utf8 = lone.Encode(
+        {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())});
     std::vector<informal::Reader::Choice> found;
-    const std::string out =
-        reader.Read(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())),
-                    choices ? &found : nullptr);
+    const std::string out = reader.Read(utf8, choices ? &found : nullptr);
+    std::u16string read = DecodeUtf8(out);
+    lone.Restore(read);
     InformalReading reading;
-    reading.text = QString::fromUtf8(out.data(), static_cast<qsizetype>(out.size()));
+    reading.text = QString::fromStdU16String(read);
     std::size_t byte = 0;
     int unit = 0;
     for (const informal::Reader::Choice& choice : found) {

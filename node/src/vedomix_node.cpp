@@ -132,27 +132,18 @@ Napi::Value Text(const Napi::CallbackInfo& info, Call call, const char* fallback
     bool caps = false;
     std::string system;
     const vedomix_rule* rule = RuleArgument(info, 1, fallback, &caps, system);
+    // JavaScript strings are UTF-16 and may hold lone surrogates, which UTF-8
+    // cannot: the text goes over and comes back in UTF-16 whatever the rule
+    // reads fastest (the library then makes its UTF-8 as V8 would have).
+    const std::u16string text = info[0].As<Napi::String>().Utf16Value();
     LibraryBuffer out;
     std::size_t size = 0;
-    vedomix_status status;
-    // JavaScript strings are UTF-16: where the rule reads that fastest, the
-    // text goes over and comes back in it.
-    if (vedomix_rule_preferred_encoding(rule) == VEDOMIX_UTF16) {
-        const std::u16string text = info[0].As<Napi::String>().Utf16Value();
-        status =
-            call(rule, reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t),
-                 VEDOMIX_UTF16, VEDOMIX_UTF16, &out.data, &size, nullptr);
-        if (status == VEDOMIX_OK) {
-            return Napi::String::New(info.Env(), reinterpret_cast<const char16_t*>(out.data),
-                                     size / sizeof(char16_t));
-        }
-    } else {
-        const std::string text = info[0].As<Napi::String>().Utf8Value();
-        status = call(rule, text.data(), text.size(), VEDOMIX_UTF8, VEDOMIX_UTF8, &out.data, &size,
-                      nullptr);
-        if (status == VEDOMIX_OK) {
-            return Napi::String::New(info.Env(), out.data, size);
-        }
+    const vedomix_status status =
+        call(rule, reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t),
+             VEDOMIX_UTF16, VEDOMIX_UTF16, &out.data, &size, nullptr);
+    if (status == VEDOMIX_OK) {
+        return Napi::String::New(info.Env(), reinterpret_cast<const char16_t*>(out.data),
+                                 size / sizeof(char16_t));
     }
     Raise(info.Env(), status, "rule '" + system + "'");
 }

@@ -291,6 +291,45 @@ TEST(Systems, ReverseCountsLatinLeftOver) {
     }
 }
 
+// The way back on UTF-16 (the window's and the clipboard's) keeps a lone
+// surrogate where it is, and a word ends there: the text reads back as the
+// stretches between them do, each read on its own, with their counts.
+TEST(Systems, ReverseKeepsLoneSurrogates) {
+    const char16_t* texts[] = {
+        u"\xD800Shhuka i jozh\xDBFF",
+        u"Shh\xD800uka pod\xDC00\"ezd pod\"\xD800\x65zd OB\"\xDBFFJOM\xDFFF",
+        u"yo\xDC00\xDFFF\xDC00\xD800\xD83D\xDE00\xDC00zh \xD83D\xDE00\xDC00",
+        u"pod``\xD800\x65zd Ob\xDC00``yom SHH\xDFFFUKA",
+        u"\xD800\x160uma\xDC00\x10Di\xDBFF",
+    };
+    for (const char* name : {"gost-16876-alt", "gost-779-alt", "sr"}) {
+        const Transliterator system(*FindSystem(name));
+        for (const std::u16string_view text : texts) {
+            std::u16string expected;
+            std::size_t expectedLeft = 0;
+            std::size_t from = 0;
+            for (std::size_t i = 0; i <= text.size(); ++i) {
+                char32_t c = 0;
+                const std::size_t units =
+                    i < text.size() ? DecodeUtf16(&text[i], text.size() - i, c) : 0;
+                const bool lone = units == 1 && c >= 0xD800 && c < 0xE000;
+                if (i == text.size() || lone) {
+                    expected += system.Reverse(text.substr(from, i - from), &expectedLeft);
+                    if (lone) {
+                        expected += text[i];
+                    }
+                    from = i + 1;
+                } else if (c >= 0x10000) {
+                    ++i;
+                }
+            }
+            std::size_t left = 0;
+            EXPECT_EQ(system.Reverse(text, &left), expected) << name << ": " << U8(text);
+            EXPECT_EQ(left, expectedLeft) << name;
+        }
+    }
+}
+
 // The fast paths (UTF-8 and UTF-16, whole and cut at safe places) agree on
 // mixed text for every system.
 TEST(Systems, EncodingsAndPiecesAgree) {

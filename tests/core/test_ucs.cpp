@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -167,4 +168,37 @@ TEST(Ucs, MalformedUtf8DecodesAsTheOtherReadersDo) {
     Decoded("\xC3", 2, size);
     EXPECT_EQ(size.length, 1u);
     EXPECT_EQ(size.maxChar, 0xFFFFu);
+}
+
+// A lone surrogate crosses UTF-8 as U+FFFD and comes back in its place, a
+// real U+FFFD beside it staying one; the UTF-8 is EncodeUtf8's either way.
+TEST(Ucs, LoneSurrogatesComeBackWhereTheyWere) {
+    const std::u16string texts[] = {
+        u"\xD800",
+        u"\xFFFD\xDC00 \xFFFD",
+        u"ж\xDBFF\xDBFF\xD83D\xDE00\xDFFF",
+        u"\xDE00\xD83D",
+        u"\xFFFD only",
+        u"none",
+        u"",
+    };
+    for (const std::u16string& text : texts) {
+        LoneSurrogates lone;
+        const std::string utf8 = lone.Encode(text);
+        EXPECT_EQ(utf8, EncodeUtf8(text));
+        std::u16string back = DecodeUtf8(utf8);
+        lone.Restore(back);
+        EXPECT_EQ(back, text) << utf8;
+    }
+    // In what a rule made of the text, each U+FFFD in turn.
+    LoneSurrogates lone;
+    lone.Encode(u"a\xD800 b\xFFFD\xDC00");
+    std::u16string made = u"жж\xFFFD б \xFFFD\xFFFD";
+    lone.Restore(made);
+    EXPECT_EQ(made, u"жж\xD800 б \xFFFD\xDC00");
+    // One U+FFFD fewer or more than the text had: the places are lost.
+    for (std::u16string wrong : {std::u16string(u"a\xFFFD b\xFFFD"),
+                                 std::u16string(u"\xFFFD\xFFFD\xFFFD\xFFFD"), std::u16string()}) {
+        EXPECT_THROW(lone.Restore(wrong), std::logic_error);
+    }
 }

@@ -78,6 +78,23 @@ test('the informal reader when no system is given, as the filter', () => {
   assert.deepStrictEqual(got.output, cp.out);
 });
 
+test('the way back keeps lone surrogates where they were', () => {
+  // A word ends at one: the text reads back as the stretches between them
+  // do, each read on its own. No system given: the informal reader.
+  const cases = [
+    ['gost-16876-alt', '\ud800Shh\udc00uka pod"\udbffezd \ud83d\ude00\udc00jozh \udfff\ud800'],
+    ['gost-779-alt', 'yo\udc00\udfff\ud800zh Ob``yom\udbff'],
+    [undefined, '\ud800privet\udc00 kak dela, Ma\udbffsha? 4to delaesh\udfff'],
+  ];
+  for (const [system, text] of cases) {
+    const expected = text
+      .split(/(\p{Cs})/u)
+      .map((part, i) => (i % 2 ? part : vedomix.reverse(part, system)))
+      .join('');
+    assert.strictEqual(vedomix.reverse(text, system), expected, String(system));
+  }
+});
+
 test('large strings go in slices side by side, as one pass of the filter', () => {
   // Cut anywhere: inside words, between capitals, between the halves of a
   // surrogate pair; one-byte strings (Latin-1) and lone surrogates too.

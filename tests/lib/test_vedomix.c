@@ -511,6 +511,148 @@ static void test_large_utf16(void) {
     }
 }
 
+/* The bytes 1 to 4 of a text stand for these lone surrogates; a high one is
+ * never followed by a low one, which would make a pair. */
+static const uint16_t lone_units[] = {0, 0xD800, 0xDC00, 0xDBFF, 0xDFFF};
+
+/* The counts a way back on UTF-16 should give: into UTF-16, and into code
+ * page 1251, which writes each lone surrogate as "?". */
+struct read_back_counts {
+    size_t left_over, substituted;
+};
+
+/* The UTF-16 of `text` into whole[0..*n), and into expected[0..*m) its
+ * stretches between the lone surrogates, each read back on its own, with the
+ * surrogates between them; *counts: the stretches' counts. */
+static void read_back_stretches(const vedomix_rule* rule, const char* text, uint16_t* whole,
+                                size_t* n, uint16_t* expected, size_t* m,
+                                struct read_back_counts* counts) {
+    const uint16_t probe = 1;
+    const char* utf16 = *(const unsigned char*)&probe == 1 ? "UTF-16LE" : "UTF-16BE";
+    *n = *m = 0;
+    *counts = (struct read_back_counts){0, 0};
+    for (const char* p = text;;) {
+        const size_t run = strcspn(p, "\1\2\3\4");
+        if (run > 0) {
+            char *wide = NULL, *back = NULL, *cp = NULL;
+            size_t back_size = 0, cp_size = 0;
+            vedomix_counts got, got_cp;
+            const size_t wide_size = convert(utf16, "UTF-8", p, run, &wide);
+            memcpy(whole + *n, wide, wide_size);
+            *n += wide_size / 2;
+            CHECK(vedomix_reverse_text_alloc(rule, wide, wide_size, VEDOMIX_UTF16, VEDOMIX_UTF16,
+                                             &back, &back_size, &got) == VEDOMIX_OK &&
+                      vedomix_reverse_text_alloc(rule, wide, wide_size, VEDOMIX_UTF16,
+                                                 VEDOMIX_CP1251, &cp, &cp_size,
+                                                 &got_cp) == VEDOMIX_OK,
+                  "the stretch '%.*s'", (int)run, p);
+            memcpy(expected + *m, back, back_size);
+            *m += back_size / 2;
+            counts->left_over += got.left_over;
+            counts->substituted += got_cp.substituted;
+            vedomix_free(cp);
+            vedomix_free(back);
+            free(wide);
+        }
+        if (p[run] == '\0') {
+            return;
+        }
+        whole[(*n)++] = expected[(*m)++] = lone_units[(unsigned char)p[run]];
+        ++counts->substituted;
+        p += run + 1;
+    }
+}
+
+/* The way back of UTF-16 whole[0..n) is expected[0..m), with the counts expected. */
+static void check_read_back(const vedomix_rule* rule, const char* what, const uint16_t* whole,
+                            size_t n, const uint16_t* expected, size_t m,
+                            struct read_back_counts expected_counts) {
+    char* got = NULL;
+    size_t got_size = 0;
+    vedomix_counts counts;
+    CHECK(vedomix_reverse_text_alloc(rule, (const char*)whole, n * 2, VEDOMIX_UTF16,
+                                     VEDOMIX_UTF16, &got, &got_size, &counts) == VEDOMIX_OK &&
+              got_size == m * 2 && memcmp(got, expected, got_size) == 0,
+          "%s: %zu units back, %zu expected", what, got_size / 2, m);
+    for (size_t k = 0; got != NULL && k < got_size / 2 && k < m; ++k) {
+        uint16_t unit;
+        memcpy(&unit, got + 2 * k, 2);
+        if (unit != expected[k]) {
+            fprintf(stderr, "  unit %zu: %04X, expected %04X\n", k, unit, expected[k]);
+            break;
+        }
+    }
+    CHECK(counts.left_over == expected_counts.left_over && counts.malformed == 0 &&
+              counts.substituted == 0,
+          "%s: counts %zu %zu %zu, left over %zu", what, counts.left_over, counts.malformed,
+          counts.substituted, expected_counts.left_over);
+    vedomix_free(got);
+    CHECK(vedomix_reverse_text_alloc(rule, (const char*)whole, n * 2, VEDOMIX_UTF16,
+                                     VEDOMIX_CP1251, &got, &got_size, &counts) == VEDOMIX_OK &&
+              counts.left_over == expected_counts.left_over &&
+              counts.substituted == expected_counts.substituted,
+          "%s into 1251: counts %zu %zu, expected %zu %zu", what, counts.left_over,
+          counts.substituted, expected_counts.left_over, expected_counts.substituted);
+    vedomix_free(got);
+}
+
+/* The way back on UTF-16 keeps a lone surrogate (a unit UTF-8 cannot hold)
+ * where it is, unit for unit, and a word ends there: the text reads back as
+ * the stretches between them do, each read on its own, with their counts;
+ * a large text too, read in slices side by side. */
+static void test_lone_surrogates(void) {
+    static const struct {
+        const char* rule; /* NULL: the informal reader */
+        const char* text;
+    } cases[] = {
+        {"gost-16876-alt", "\1Shhuka i jozh"},
+        {"gost-16876-alt", "Shhuka i jozh\3"},
+        {"gost-16876-alt", "Shhuka\2jozh \4 SHHUKA"},
+        {"gost-16876-alt", "Shh\1uka pod\2\"ezd pod\"\1ezd OB\"\3JOM"},
+        {"gost-16876-alt", "jozh\1\xF0\x9F\x98\x80\2\xF0\x9F\x98\x80jozh"},
+        {"gost-16876-alt", "\2\4\2\1\3\1"},
+        {"gost-16876-alt", "\1"},
+        {"gost-779-alt", "\3Shhuka i yozh, pod``\1ezd Ob\2``yom SHH\4UKA\1"},
+        {"gost-779-alt", "yo\2\4\2\1\xF0\x9F\x98\x80\2zh"},
+        {"sr", "\1\xC5\xA0uma\2\xC4\x8Di\3"},
+        {NULL, "\1privet\2kak dela, Ma\3sha? \4 4to delaesh\1"},
+    };
+    uint16_t whole[256], expected[512];
+    size_t n = 0, m = 0;
+    struct read_back_counts counts;
+    for (size_t i = 0; i < sizeof cases / sizeof *cases; ++i) {
+        vedomix_rule* rule = NULL;
+        if (cases[i].rule != NULL) {
+            rule = open_rule(cases[i].rule, 0);
+        } else if (vedomix_informal_open(&rule) != VEDOMIX_OK) {
+            continue; /* test_informal says why */
+        }
+        read_back_stretches(rule, cases[i].text, whole, &n, expected, &m, &counts);
+        char what[64];
+        snprintf(what, sizeof what, "case %zu (%s)", i, cases[i].rule ? cases[i].rule : "informal");
+        check_read_back(rule, what, whole, n, expected, m, counts);
+        vedomix_rule_close(rule);
+    }
+    /* Words end at the end of the piece, so the large text reads back as its
+     * piece does, again and again. */
+    vedomix_rule* rule = open_rule("gost-16876-alt", 0);
+    read_back_stretches(rule, "Shh\1uka pod\"\2ezd, OB\"\3JOM\4 jozh\1\1 Xqz ", whole, &n, expected,
+                        &m, &counts);
+    const size_t repeat = 120000;
+    uint16_t* big = malloc(n * repeat * 2);
+    uint16_t* big_expected = malloc(m * repeat * 2);
+    for (size_t r = 0; r < repeat; ++r) {
+        memcpy(big + r * n, whole, n * 2);
+        memcpy(big_expected + r * m, expected, m * 2);
+    }
+    counts.left_over *= repeat;
+    counts.substituted *= repeat;
+    check_read_back(rule, "a large text", big, n * repeat, big_expected, m * repeat, counts);
+    free(big_expected);
+    free(big);
+    vedomix_rule_close(rule);
+}
+
 static void test_errors(void) {
     vedomix_rule* rule = (vedomix_rule*)&failures;
     CHECK(vedomix_rule_open("no such rule", 0, &rule) == VEDOMIX_ERROR_UNKNOWN_RULE && !rule,
@@ -903,6 +1045,7 @@ int main(int argc, char** argv) {
     test_utf16();
     test_units();
     test_large_utf16();
+    test_lone_surrogates();
     test_rule_list();
     test_slugs();
     test_threads();

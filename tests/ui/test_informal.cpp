@@ -57,6 +57,7 @@ private slots:
     void markedWordCyclesAndUndoes();
     void contextMenuOffersTheOtherReading();
     void trayItemReadsTheClipboardBack();
+    void loneSurrogatesStayWhereTheyWere();
 };
 
 void TestInformal::reverseReadsInformalLatin() {
@@ -195,6 +196,27 @@ void TestInformal::trayItemReadsTheClipboardBack() {
     page->miTranslateClpbrdReverse->trigger();
     QCOMPARE(script.answered(), 1);
     QVERIFY(script.texts().value(0).contains(QStringLiteral("нет текста")));
+}
+
+// A lone surrogate the editor holds (an unpaired UTF-16 unit, which UTF-8
+// cannot carry) stays where it was, unit for unit; the close call is still
+// marked on its word, after them.
+void TestInformal::loneSurrogatesStayWhereTheyWere() {
+    const auto withLone = [](QString text) {
+        text.insert(static_cast<int>(text.indexOf(QStringLiteral("://"))) + 7, QChar(0xDFFF));
+        text.insert(static_cast<int>(text.indexOf(QStringLiteral(". "))) + 1, QChar(0xDC00));
+        return QString(QChar(0xD800)) + text + QChar(0xDBFF);
+    };
+    ScopedCurrentDir cwd;
+    auto page = NewMainPage();
+    QVERIFY(QTest::qWaitForWindowActive(page.get()));
+    page->LoadEditorText(withLone(kLatin));
+    QCOMPARE(page->EditorText(), withLone(kLatin));
+    page->miReverse->trigger();
+    QCOMPARE(page->EditorText(), withLone(kRussian));
+    const QList<QTextEdit::ExtraSelection> marks = page->reOutput->extraSelections();
+    QCOMPARE(marks.size(), 1);
+    QCOMPARE(marks[0].cursor.selectedText(), QStringLiteral("курить"));
 }
 
 QTEST_MAIN(TestInformal)

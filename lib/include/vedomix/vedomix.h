@@ -63,7 +63,8 @@ typedef enum vedomix_encoding {
     VEDOMIX_CP866 = 2,  /* DOS Cyrillic, input only, read through the letters of 1251 */
     VEDOMIX_UTF16 = 3   /* UTF-16 in the machine's byte order, sizes in bytes (even),
                            as the strings of Python, Java or JavaScript hold text;
-                           a lone surrogate passes as it is */
+                           a lone surrogate passes into UTF-16 as it is, either way,
+                           and ends a word (into UTF-8 it is U+FFFD, into 1251 "?") */
 } vedomix_encoding;
 
 /*
