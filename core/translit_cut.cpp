@@ -3,6 +3,7 @@
 #include "core/codepage.h"
 #include "core/letters.h"
 #include "core/textfile.h"
+#include "core/translit_utf8.h"
 
 namespace vedomix {
 
@@ -79,6 +80,24 @@ std::size_t PieceCuts::First(const unsigned char* text, std::size_t from, std::s
         }
     }
     return 0;
+}
+
+std::size_t PieceCuts::End(const unsigned char* text, std::size_t n) const {
+    if (const std::size_t at = Last(text, n); at > 0 || n < kRoom) {
+        return at;
+    }
+    return utf8_ ? CompleteUtf8Prefix(text, kRoom) : kRoom;
+}
+
+std::size_t PieceCuts::Meet(const unsigned char* text, std::size_t at) const {
+    const std::size_t from = at > kRoom ? at - kRoom : 0;
+    return from + End(text + from, at - from);
+}
+
+bool PieceCuts::Decides(const unsigned char* text, std::size_t at) const {
+    // After() reads up to four bytes back: at a place further in, it reads
+    // the same whatever lies before text[0].
+    return at >= kRoom || Last(text, at) >= 4;
 }
 
 }  // namespace vedomix
