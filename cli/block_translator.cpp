@@ -104,14 +104,20 @@ void BlockTranslator::Finish(std::vector<std::thread>& running) {
 }
 
 // Room in `s` for `in` bytes of input and what the rule may make of them;
-// what the slot held is gone.
+// what the slot held is gone. A slot holds a slice and its margins, or a
+// read and what it carries, as it did at first; more only for a long word,
+// and then twice as much each time, so that a word that comes in many reads
+// does not make a new buffer for each.
 void BlockTranslator::Room(Slot& s, std::size_t in) const {
-    if (s.inSize < in) {
-        s.in.reset();
-        s.in.reset(new unsigned char[in]);
-        s.inSize = in;
+    if (s.inSize >= in) {
+        return;
     }
-    if (const std::size_t out = rule_.MaxOutputSize(in); s.outSize < out) {
+    const std::size_t size =
+        std::max({in, 2 * s.inSize, slice_ + 2 * std::max(margin_, kCarry) + 1});
+    s.in.reset();
+    s.in.reset(new unsigned char[size]);
+    s.inSize = size;
+    if (const std::size_t out = rule_.MaxOutputSize(size); s.outSize < out) {
         s.out.reset();
         s.out.reset(new unsigned char[out]);
         s.outSize = out;

@@ -72,16 +72,6 @@ std::size_t PieceCuts::Last(const unsigned char* text, std::size_t n) const {
     return 0;
 }
 
-std::size_t PieceCuts::First(const unsigned char* text, std::size_t from, std::size_t to,
-                             std::size_t size) const {
-    for (std::size_t at = from + 1; at <= to; ++at) {
-        if (After(text, at, size)) {
-            return at;
-        }
-    }
-    return 0;
-}
-
 std::size_t PieceCuts::End(const unsigned char* text, std::size_t n) const {
     if (const std::size_t at = Last(text, n); at > 0 || n < kRoom) {
         return at;

@@ -22,11 +22,6 @@ public:
 
     // The last place in text[0..n) after which a piece may end, 0 when none.
     std::size_t Last(const unsigned char* text, std::size_t n) const;
-    // The first such place in (from, to], or 0 when there is none; text
-    // holds `size` bytes (to <= size), and may be read before `from` to find
-    // where a character begins.
-    std::size_t First(const unsigned char* text, std::size_t from, std::size_t to,
-                      std::size_t size) const;
     // Whether a piece may end just after text[at - 1].
     bool After(const unsigned char* text, std::size_t at, std::size_t size) const;
     // Whether a piece may end just after the character c.
