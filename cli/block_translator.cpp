@@ -46,7 +46,11 @@ void CatchBusErrors() {
 }  // namespace
 
 BlockTranslator::BlockTranslator(const SliceRule& rule, std::size_t slice, unsigned workers)
-    : rule_(rule), slice_(slice), margin_(rule.Margin()), workers_(workers) {}
+    : rule_(rule),
+      slice_(slice),
+      margin_(rule.Margin()),
+      reach_(std::max(rule.Reach(), rule.Margin())),
+      workers_(workers) {}
 
 BlockTranslator::~BlockTranslator() = default;
 
@@ -75,9 +79,6 @@ bool BlockTranslator::Hand(Slot& s, std::uint64_t from, std::uint64_t to) {
 std::size_t BlockTranslator::Ring(std::size_t count) {
     if (slots_.size() < count) {
         slots_ = std::vector<Slot>(count);
-        for (Slot& s : slots_) {
-            Allocate(s);
-        }
     }
     return slots_.size();
 }
@@ -102,13 +103,25 @@ void BlockTranslator::Finish(std::vector<std::thread>& running) {
     }
 }
 
-std::size_t BlockTranslator::Pad() const { return std::max(margin_, kCarry); }
-
-void BlockTranslator::Allocate(Slot& s) const {
-    // One byte past the margin tells whether the input ends within it.
-    const std::size_t size = Pad() + slice_ + Pad() + 1;
+// Room in `s` for `in` bytes of input and what the rule may make of them;
+// what the slot held is gone. A slot holds a slice and its margins, or a
+// read and what it carries, as it did at first; more only for a long word,
+// and then twice as much each time, so that a word that comes in many reads
+// does not make a new buffer for each.
+void BlockTranslator::Room(Slot& s, std::size_t in) const {
+    if (s.inSize >= in) {
+        return;
+    }
+    const std::size_t size =
+        std::max({in, 2 * s.inSize, slice_ + 2 * std::max(margin_, kCarry) + 1});
+    s.in.reset();
     s.in.reset(new unsigned char[size]);
-    s.out.reset(new unsigned char[rule_.MaxOutputSize(size)]);
+    s.inSize = size;
+    if (const std::size_t out = rule_.MaxOutputSize(size); s.outSize < out) {
+        s.out.reset();
+        s.out.reset(new unsigned char[out]);
+        s.outSize = out;
+    }
 }
 
 void BlockTranslator::Count(const Slot& s) {
@@ -153,22 +166,27 @@ void BlockTranslator::RunStream(const Reader& read, const Writer& write) {
 // the last place where the rule allows a cut (the rest goes with the next
 // read), so a line typed at a terminal comes out at once.
 void BlockTranslator::ReadStream(const Reader& read, std::size_t ring) {
-    // What waits for the next read: the start of a word, up to what a slot
-    // holds after its front margin (a longer word is cut, see StreamCut).
-    const std::size_t room = slice_ + Pad();
-    std::vector<unsigned char> carry(room);
-    std::size_t carried = 0;
+    // What waits for the next read: the start of a word, up to what the
+    // rule may reach back for (a longer word is cut, see StreamCut), and
+    // never less than a slice and a character.
+    const std::size_t room = std::max(slice_ + std::max(margin_, kCarry), reach_);
+    std::vector<unsigned char> carry;
     for (std::uint64_t n = 0;; ++n) {
         Slot& s = slots_[n % ring];
         if (!Await(s, 3 * n)) {
             return;
         }
-        unsigned char* const begin = s.in.get() + Pad();
-        std::memcpy(begin, carry.data(), carried);
+        const std::size_t carried = carry.size();
+        const std::size_t want = std::min(slice_, room - carried);
+        Room(s, carried + want);
+        unsigned char* const begin = s.in.get();
+        if (carried > 0) {
+            std::memcpy(begin, carry.data(), carried);
+        }
         std::size_t got = 0;
         s.readError = nullptr;
         try {
-            got = read(begin + carried, std::min(slice_, room - carried));
+            got = read(begin + carried, want);
         } catch (...) {
             s.readError = std::current_exception();
         }
@@ -176,9 +194,8 @@ void BlockTranslator::ReadStream(const Reader& read, std::size_t ring) {
         const bool final = got == 0;
         // At the end, what was held back is translated as it is (an
         // unfinished sequence becomes U+FFFD).
-        const std::size_t use = final ? have : rule_.StreamCut(begin, have, have == room);
-        carried = have - use;
-        std::memcpy(carry.data(), begin + use, carried);
+        const std::size_t use = final ? have : rule_.StreamCut(begin, have);
+        carry.assign(begin + use, begin + have);
         s.text = begin;
         s.length = use;
         s.final = final;
@@ -209,21 +226,15 @@ void BlockTranslator::TranslateStreamSlices(std::size_t ring) {
     }
 }
 
-// Reads the slice at `at` with up to margin_ bytes on each side of it, and
-// one more after.
-void BlockTranslator::Fill(Slot& s, off_t at) {
+// Reads the slice at `at` with margin_ bytes after it and one more, and
+// `before` bytes before it; returns the bytes read.
+std::size_t BlockTranslator::ReadAround(Slot& s, off_t at, std::size_t before) {
     s.read = 0;
-    s.produced = 0;
-    s.counts = {};
     s.error = 0;
-    const std::size_t before = std::min(margin_, static_cast<std::size_t>(at - origin_));
     const std::size_t want = before + slice_ + margin_ + 1;
+    Room(s, want);
     const off_t from = at - static_cast<off_t>(before);
-    if (map_ != nullptr && from + static_cast<off_t>(want) <= mapEnd_ &&
-        TranslateMapped(s, from, before)) {
-        return;
-    }
-    unsigned char* into = s.in.get() + margin_ - before;
+    unsigned char* const into = s.in.get();
     std::size_t got = 0;
     while (got < want) {
         const ssize_t n = ::pread(fd_, into + got, want - got, from + static_cast<off_t>(got));
@@ -239,13 +250,37 @@ void BlockTranslator::Fill(Slot& s, off_t at) {
         }
         got += static_cast<std::size_t>(n);
     }
-    const std::size_t own = got > before ? got - before : 0;
-    s.read = std::min(own, slice_);
-    const std::size_t after = own - s.read;
-    // The input ends inside this slice or its margin.
-    const bool atEnd = s.read < slice_ || after <= margin_;
-    s.produced = rule_.Translate(into, before, before + s.read, before + s.read + after, atEnd,
-                                 s.out.get(), s.counts);
+    s.read = std::min(got > before ? got - before : 0, slice_);
+    return got;
+}
+
+// Translates the slice at `at`, read with what the rule needs around it:
+// its margins first, and all the rule may reach back for when a word goes
+// on past them.
+void BlockTranslator::Fill(Slot& s, off_t at) {
+    s.read = 0;
+    s.produced = 0;
+    s.counts = {};
+    s.error = 0;
+    const auto behind = static_cast<std::size_t>(at - origin_);
+    const std::size_t most = std::min(reach_, behind);
+    // In the mapping, bytes before the slice cost nothing until the rule reads them.
+    if (map_ != nullptr && at + static_cast<off_t>(slice_ + margin_ + 1) <= mapEnd_ &&
+        TranslateMapped(s, at - static_cast<off_t>(most), most)) {
+        return;
+    }
+    std::size_t before = std::min(margin_, behind);
+    std::size_t got = ReadAround(s, at, before);
+    // The slice and its margin after it; short where the input ends.
+    std::size_t start = std::min(before, got);
+    const auto atEnd = [&] { return s.read < slice_ || got - start - s.read <= margin_; };
+    if (before < most && !rule_.Sees(s.in.get(), start, start + s.read, got, atEnd())) {
+        before = most;
+        got = ReadAround(s, at, before);
+        start = std::min(before, got);
+    }
+    s.produced =
+        rule_.Translate(s.in.get(), start, start + s.read, got, atEnd(), s.out.get(), s.counts);
 }
 
 // The whole slice and its margins lie in the mapping. False when a page of
@@ -253,6 +288,7 @@ void BlockTranslator::Fill(Slot& s, off_t at) {
 // it was, and the slice is to be read as usual.
 bool BlockTranslator::TranslateMapped(Slot& s, off_t from, std::size_t before) {
     const unsigned char* const text = map_ + (from - mapStart_);
+    Room(s, before + slice_ + margin_ + 1);
     sigjmp_buf resume;
     if (sigsetjmp(resume, 1) != 0) {
         tMappedRead = nullptr;

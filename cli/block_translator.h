@@ -55,8 +55,13 @@ private:
     // One slice of the input in a ring of them: the writer takes the slices
     // in order while the workers translate the ones after it.
     struct Slot {
-        std::unique_ptr<unsigned char[]> in;  // pad + slice + pad bytes
+        // The slice and what is read around it, and room for its output:
+        // grown as a piece needs, so that a rare long word costs no room in
+        // every slot.
+        std::unique_ptr<unsigned char[]> in;
         std::unique_ptr<unsigned char[]> out;
+        std::size_t inSize = 0;
+        std::size_t outSize = 0;
         // A file's slice n: 2n free for it, 2n+1 translated. A stream's: 3n
         // free, 3n+1 read, 3n+2 translated. kStopped: the run ended.
         std::atomic<std::uint64_t> state{0};
@@ -73,7 +78,7 @@ private:
     static constexpr std::uint64_t kStopped = ~std::uint64_t{0};
     static constexpr std::uint64_t kReleaseEvery = 32;  // slices
     // Bytes of an unfinished UTF-8 sequence carried from one read to the
-    // next (or up to the margin: the start of a word).
+    // next, beyond a slice.
     static constexpr std::size_t kCarry = 4;
 
     static bool Await(Slot& s, std::uint64_t state);
@@ -81,12 +86,12 @@ private:
     std::size_t Ring(std::size_t count);
     void StartRing(std::size_t ring, std::uint64_t states);
     void Finish(std::vector<std::thread>& running);
-    void Allocate(Slot& s) const;
+    void Room(Slot& s, std::size_t in) const;
     void Count(const Slot& s);
-    std::size_t Pad() const;
     void ReadStream(const Reader& read, std::size_t ring);
     void TranslateStreamSlices(std::size_t ring);
     void Fill(Slot& s, off_t at);
+    std::size_t ReadAround(Slot& s, off_t at, std::size_t before);
     bool TranslateMapped(Slot& s, off_t from, std::size_t before);
     void Map(int fd, off_t offset, off_t size);
     void ReleaseWritten(std::uint64_t written) const;
@@ -95,7 +100,8 @@ private:
 
     const SliceRule& rule_;
     std::size_t slice_;
-    std::size_t margin_;
+    std::size_t margin_;  // what a slice reads after it, and before it to begin with
+    std::size_t reach_;   // the most a slice may need to read before it
     unsigned workers_;
     std::size_t invalid_ = 0;
     std::size_t leftOver_ = 0;

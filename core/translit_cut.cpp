@@ -3,6 +3,7 @@
 #include "core/codepage.h"
 #include "core/letters.h"
 #include "core/textfile.h"
+#include "core/translit_utf8.h"
 
 namespace vedomix {
 
@@ -71,14 +72,22 @@ std::size_t PieceCuts::Last(const unsigned char* text, std::size_t n) const {
     return 0;
 }
 
-std::size_t PieceCuts::First(const unsigned char* text, std::size_t from, std::size_t to,
-                             std::size_t size) const {
-    for (std::size_t at = from + 1; at <= to; ++at) {
-        if (After(text, at, size)) {
-            return at;
-        }
+std::size_t PieceCuts::End(const unsigned char* text, std::size_t n) const {
+    if (const std::size_t at = Last(text, n); at > 0 || n < kRoom) {
+        return at;
     }
-    return 0;
+    return utf8_ ? CompleteUtf8Prefix(text, kRoom) : kRoom;
+}
+
+std::size_t PieceCuts::Meet(const unsigned char* text, std::size_t at) const {
+    const std::size_t from = at > kRoom ? at - kRoom : 0;
+    return from + End(text + from, at - from);
+}
+
+bool PieceCuts::Decides(const unsigned char* text, std::size_t at) const {
+    // After() reads up to four bytes back: at a place further in, it reads
+    // the same whatever lies before text[0].
+    return at >= kRoom || Last(text, at) >= 4;
 }
 
 }  // namespace vedomix

@@ -22,15 +22,32 @@ public:
 
     // The last place in text[0..n) after which a piece may end, 0 when none.
     std::size_t Last(const unsigned char* text, std::size_t n) const;
-    // The first such place in (from, to], or 0 when there is none; text
-    // holds `size` bytes (to <= size), and may be read before `from` to find
-    // where a character begins.
-    std::size_t First(const unsigned char* text, std::size_t from, std::size_t to,
-                      std::size_t size) const;
     // Whether a piece may end just after text[at - 1].
     bool After(const unsigned char* text, std::size_t at, std::size_t size) const;
     // Whether a piece may end just after the character c.
     bool Safe(char32_t c) const;
+
+    // The longest stretch of text from one place where a piece may end to
+    // the next that a piece always takes whole, on every path: a slice of
+    // the filter and its margin. Only a longer word is cut, where a
+    // character ends.
+    static constexpr std::size_t kRoom = (512 << 10) + 1024;
+
+    // Where the piece that goes on through text[0..n) ends, text beginning
+    // where a piece begins (or kRoom bytes or more before its end): the last
+    // place after which a piece may end; 0 when there is none and n is less
+    // than kRoom, so the word may still end later and what there is waits;
+    // else where a character ends at or before kRoom.
+    std::size_t End(const unsigned char* text, std::size_t n) const;
+    // Where the pieces on either side of `at` meet: End of the last kRoom
+    // bytes before it, or of all of them when text[0] is the input's first.
+    // Every caller that sees those bytes finds the same place, at or before
+    // `at`, whatever else it sees.
+    std::size_t Meet(const unsigned char* text, std::size_t at) const;
+    // Whether text[0..at), less than kRoom bytes and not from the input's
+    // start, is enough to know Meet(text, at) as more bytes before would
+    // give it: a place to cut lies far enough inside them.
+    bool Decides(const unsigned char* text, std::size_t at) const;
 
 private:
     bool utf8_;

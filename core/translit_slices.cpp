@@ -31,8 +31,7 @@ std::size_t CoreSliceRule<Rule>::Margin() const {
 }
 
 template <class Rule>
-std::size_t CoreSliceRule<Rule>::StreamCut(const unsigned char* in, std::size_t n,
-                                           bool /*full*/) const {
+std::size_t CoreSliceRule<Rule>::StreamCut(const unsigned char* in, std::size_t n) const {
     return kUtf8<Rule> ? CompleteUtf8Prefix(in, n) : n;
 }
 
@@ -70,39 +69,14 @@ template class CoreSliceRule<Utf8Transliterator>;
 
 namespace {
 
-// Where the pieces on either side of `at` meet: the first place after it
-// (or at it) where a piece may end. Every slice that sees `at` finds the same
-// place, since each reads a margin and one byte more around its slice, and so
-// knows whether the input ends within the margin. With no cuts, any place
-// where a character ends.
-std::size_t Resync(const PieceCuts* cuts, bool utf8, const unsigned char* text, std::size_t at,
-                   std::size_t size, bool atEnd) {
-    constexpr std::size_t margin = SystemSliceRule::kWordMargin;
-    if (cuts != nullptr) {
-        if (cuts->After(text, at, size)) {
-            return at;
-        }
-        const std::size_t limit = std::min(size, at + margin);
-        if (const std::size_t cut = cuts->First(text, at, limit, size); cut != 0) {
-            return cut;
-        }
-        if (atEnd && size <= at + margin) {
-            return size;  // the input's end ends its last word
-        }
-    }
-    // One word longer than the margin: cut it where a character ends.
-    return utf8 ? Utf8Transliterator::SyncPoint(text, at, size) : at;
-}
-
-// The last place among the last kWordMargin bytes of a stream's in[0..n)
-// where a piece may end; 0 to wait for more, while the word may still end
-// within the margin; else where a character ends.
-std::size_t WordStreamCut(const PieceCuts& cuts, bool utf8, const unsigned char* in, std::size_t n,
-                          bool full) {
-    if (const std::size_t at = cuts.Last(in, n); at > 0 || !full) {
-        return at;
-    }
-    return utf8 ? CompleteUtf8Prefix(in, n) : n;
+// Whether a piece's two ends, where PieceCuts puts them, are known from
+// text[0..start): each lies within it far enough, or is the input's end.
+bool SeesBoth(const PieceCuts& cuts, const unsigned char* text, std::size_t start, std::size_t end,
+              std::size_t size, bool atEnd) {
+    const auto known = [&](std::size_t at) {
+        return (atEnd && at == size) || cuts.Decides(text, at);
+    };
+    return known(start) && known(end);
 }
 
 constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
@@ -124,16 +98,24 @@ struct Scratch {
 
 }  // namespace
 
-std::size_t SystemSliceRule::StreamCut(const unsigned char* in, std::size_t n, bool full) const {
-    return WordStreamCut(cuts_, true, in, n, full);
+bool SystemSliceRule::Sees(const unsigned char* text, std::size_t start, std::size_t end,
+                           std::size_t size, bool atEnd) const {
+    return SeesBoth(cuts_, text, start, end, size, atEnd);
+}
+
+std::size_t SystemSliceRule::StreamCut(const unsigned char* in, std::size_t n) const {
+    return cuts_.End(in, n);
 }
 
 std::size_t SystemSliceRule::Translate(const unsigned char* text, std::size_t start,
                                        std::size_t end, std::size_t size, bool atEnd,
                                        unsigned char* out, PieceCounts& counts) const {
-    const std::size_t from = start == 0 ? 0 : Resync(&cuts_, true, text, start, size, atEnd);
-    const std::size_t to =
-        atEnd && end == size ? end : Resync(&cuts_, true, text, end, size, atEnd);
+    // The input's end is where its last piece ends, the one after it empty.
+    const auto meet = [&](std::size_t at) {
+        return atEnd && at == size ? at : cuts_.Meet(text, at);
+    };
+    const std::size_t from = meet(start);
+    const std::size_t to = meet(end);
     if (from >= to) {
         return 0;
     }
@@ -166,12 +148,27 @@ std::size_t CodedSliceRule::Margin() const {
     return cuts_ != nullptr ? SystemSliceRule::kWordMargin : 3;
 }
 
-std::size_t CodedSliceRule::StreamCut(const unsigned char* in, std::size_t n, bool full) const {
-    const bool utf8 = from_ == Encoding::Utf8;
+std::size_t CodedSliceRule::Reach() const { return cuts_ != nullptr ? PieceCuts::kRoom : Margin(); }
+
+bool CodedSliceRule::Sees(const unsigned char* text, std::size_t start, std::size_t end,
+                          std::size_t size, bool atEnd) const {
+    return cuts_ == nullptr || SeesBoth(*cuts_, text, start, end, size, atEnd);
+}
+
+std::size_t CodedSliceRule::StreamCut(const unsigned char* in, std::size_t n) const {
     if (cuts_ != nullptr) {
-        return WordStreamCut(*cuts_, utf8, in, n, full);
+        return cuts_->End(in, n);
     }
-    return utf8 ? CompleteUtf8Prefix(in, n) : n;
+    return from_ == Encoding::Utf8 ? CompleteUtf8Prefix(in, n) : n;
+}
+
+std::size_t CodedSliceRule::Meet(const unsigned char* text, std::size_t at,
+                                 std::size_t size) const {
+    if (cuts_ != nullptr) {
+        return cuts_->Meet(text, at);
+    }
+    // A rule of single letters: wherever a character ends.
+    return from_ == Encoding::Utf8 ? Utf8Transliterator::SyncPoint(text, at, size) : at;
 }
 
 std::size_t CodedSliceRule::Translate(const unsigned char* text, std::size_t start, std::size_t end,
@@ -189,9 +186,11 @@ std::size_t CodedSliceRule::Translate(const unsigned char* text, std::size_t sta
         return Encode(into, utf8_->Translate(text, start, end, size, atEnd, into, counts), out,
                       counts);
     }
-    const std::size_t from = start == 0 ? 0 : Resync(cuts_, fromUtf8, text, start, size, atEnd);
-    const std::size_t to =
-        atEnd && end == size ? end : Resync(cuts_, fromUtf8, text, end, size, atEnd);
+    const auto meet = [&](std::size_t at) {
+        return atEnd && at == size ? at : Meet(text, at, size);
+    };
+    const std::size_t from = start == 0 ? 0 : meet(start);
+    const std::size_t to = meet(end);
     if (from >= to) {
         return 0;
     }

@@ -28,21 +28,33 @@ class SliceRule {
 public:
     virtual ~SliceRule() = default;
     virtual std::size_t MaxOutputSize(std::size_t n) const = 0;
-    // Bytes a piece must be able to see on each side of it, so that pieces
-    // translated apart agree with one pass over the whole input.
+    // Bytes a caller shows on each side of a piece to begin with, so that
+    // pieces translated apart agree with one pass over the whole input:
+    // enough after it always, and before it unless Sees() asks for more.
     virtual std::size_t Margin() const = 0;
-    // How much of what a stream has given so far can be translated now: the
-    // rest (the start of a sequence, or of a word) waits for the next read.
-    // When the caller can hold no more (`full`), a word that has not ended
-    // is cut where a character ends, so a word longer than that is the only
-    // place where the cuts of the reads show.
-    virtual std::size_t StreamCut(const unsigned char* /*in*/, std::size_t n, bool /*full*/) const {
-        return n;
+    // The most a piece may need to see before its start: a word that began
+    // up to that far back goes whole into the piece.
+    virtual std::size_t Reach() const { return Margin(); }
+    // Whether text[0..start), less than Reach() bytes and not from the
+    // input's start, is enough for the piece that Translate would be given
+    // with the same arguments; when not, the caller shows Reach() bytes
+    // before the start (or all of them from the input's start).
+    virtual bool Sees(const unsigned char* /*text*/, std::size_t /*start*/, std::size_t /*end*/,
+                      std::size_t /*size*/, bool /*atEnd*/) const {
+        return true;
     }
+    // How much of what a stream has given so far, in[0..n) from where a
+    // piece begins, can be translated now: the rest (the start of a
+    // sequence, or of a word) waits for the next read. A caller that holds
+    // Reach() bytes or more is given a cut, so a word longer than that is
+    // the only place where the cuts of the reads show.
+    virtual std::size_t StreamCut(const unsigned char* /*in*/, std::size_t n) const { return n; }
     // Translates the piece that starts at text[start] and ends at text[end],
     // reading text[0..size) around it; `atEnd` tells that the input ends at
-    // text[size]. Returns the bytes written to `out`, which holds
-    // MaxOutputSize(size) bytes, and adds to `counts`.
+    // text[size], and text[0] is the input's first byte, or Reach() bytes
+    // or more before `start`, or as far back as Sees() found enough. Returns
+    // the bytes written to `out`, which holds MaxOutputSize(size) bytes, and
+    // adds to `counts`.
     virtual std::size_t Translate(const unsigned char* text, std::size_t start, std::size_t end,
                                   std::size_t size, bool atEnd, unsigned char* out,
                                   PieceCounts& counts) const = 0;
@@ -82,7 +94,7 @@ public:
     explicit CoreSliceRule(const Rule& rule) : rule_(rule) {}
     std::size_t MaxOutputSize(std::size_t n) const override { return Rule::MaxOutputSize(n); }
     std::size_t Margin() const override;
-    std::size_t StreamCut(const unsigned char* in, std::size_t n, bool full) const override;
+    std::size_t StreamCut(const unsigned char* in, std::size_t n) const override;
     bool Abandonable() const override { return true; }
     bool Light() const override { return true; }
     std::size_t Translate(const unsigned char* text, std::size_t start, std::size_t end,
@@ -96,21 +108,25 @@ private:
 extern template class CoreSliceRule<ByteTransliterator>;
 extern template class CoreSliceRule<Utf8Transliterator>;
 
-// A transliteration system on UTF-8. Its rules read whole words, so a piece
-// runs from the first place at or after its start where no word goes on (see
-// PieceCuts), or the end of the input, to the same place after its end; the
-// margin is where it looks.
+// A transliteration system on UTF-8. Its rules read whole words, so pieces
+// meet where PieceCuts lets them (see PieceCuts::Meet): a word of up to
+// PieceCuts::kRoom bytes goes whole into the piece where it ends, however
+// the input is cut into slices or reads.
 class SystemSliceRule final : public SliceRule {
 public:
     explicit SystemSliceRule(const Transliterator& rule) : rule_(rule) {}
     std::size_t MaxOutputSize(std::size_t n) const override { return rule_.MaxUtf8Output(n); }
     std::size_t Margin() const override { return kWordMargin; }
-    std::size_t StreamCut(const unsigned char* in, std::size_t n, bool full) const override;
+    std::size_t Reach() const override { return PieceCuts::kRoom; }
+    bool Sees(const unsigned char* text, std::size_t start, std::size_t end, std::size_t size,
+              bool atEnd) const override;
+    std::size_t StreamCut(const unsigned char* in, std::size_t n) const override;
     std::size_t Translate(const unsigned char* text, std::size_t start, std::size_t end,
                           std::size_t size, bool atEnd, unsigned char* out,
                           PieceCounts& counts) const override;
 
-    // How far a piece looks for the end of a word.
+    // What a caller shows around a piece to begin with: most words end
+    // within it.
     static constexpr std::size_t kWordMargin = 1024;
 
 private:
@@ -131,12 +147,17 @@ public:
                    Encoding from, Encoding to);
     std::size_t MaxOutputSize(std::size_t n) const override;
     std::size_t Margin() const override;
-    std::size_t StreamCut(const unsigned char* in, std::size_t n, bool full) const override;
+    std::size_t Reach() const override;
+    bool Sees(const unsigned char* text, std::size_t start, std::size_t end, std::size_t size,
+              bool atEnd) const override;
+    std::size_t StreamCut(const unsigned char* in, std::size_t n) const override;
     std::size_t Translate(const unsigned char* text, std::size_t start, std::size_t end,
                           std::size_t size, bool atEnd, unsigned char* out,
                           PieceCounts& counts) const override;
 
 private:
+    // Where the pieces on either side of `at` meet, on the input's bytes.
+    std::size_t Meet(const unsigned char* text, std::size_t at, std::size_t size) const;
     std::size_t Back(const unsigned char* text, std::size_t n, unsigned char* out,
                      PieceCounts& counts) const;
     std::size_t Encode(const unsigned char* utf8, std::size_t n, unsigned char* out,

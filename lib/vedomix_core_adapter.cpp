@@ -354,9 +354,10 @@ UnitsScratch& ScratchOfThread() {
 // it, and, once the room is made, writes its code points in their place.
 UnitsResult SlicedText(const SliceRule& rule, const Source& in, Sink& sink, Tally& tally) {
     const std::size_t n = in.n;
-    // A slice reads back to where the character before its start begins (a
-    // unit is at least one byte, a character at most four) and on past its
-    // end for the rule's margin and a character more.
+    // A slice reads back for the rule's margin and to where the character
+    // before it begins (a unit is at least one byte, a character at most
+    // four), or as far as the rule reaches when a word goes on past that,
+    // and on past its end for the margin and a character more.
     constexpr std::size_t kBack = 4;
     const std::size_t ahead = rule.Margin() + 8;
     const std::size_t threads = ThreadsFor(n * std::min(in.unit, 2u));
@@ -380,14 +381,24 @@ UnitsResult SlicedText(const SliceRule& rule, const Source& in, Sink& sink, Tall
     const auto first = [&](std::size_t k) {
         const std::size_t start = cut(n / count * k);
         const std::size_t end = k + 1 == count ? n : cut(n / count * (k + 1));
-        std::size_t from = start >= kBack ? start - kBack : 0;
-        from -= in.Parts(from) ? 1 : 0;
         const std::size_t to = cut(std::min(n, end + ahead));
         Slice& s = slices[k];
-        unsigned char* text = s.buffers->text.Reserve(in.Room(to - from));
-        const std::size_t a = in.Encode(from, start, text, s.whole);
-        const std::size_t b = a + in.Encode(start, end, text + a, s.whole);
-        const std::size_t size = b + in.Encode(end, to, text + b, s.whole);
+        unsigned char* text = nullptr;
+        std::size_t a = 0;
+        std::size_t b = 0;
+        std::size_t size = 0;
+        const auto encode = [&](std::size_t back) {
+            std::size_t from = start >= back ? start - back : 0;
+            from -= in.Parts(from) ? 1 : 0;
+            text = s.buffers->text.Reserve(in.Room(to - from));
+            a = in.Encode(from, start, text, s.whole);
+            b = a + in.Encode(start, end, text + a, s.whole);
+            size = b + in.Encode(end, to, text + b, s.whole);
+            return from;
+        };
+        if (encode(rule.Margin() + kBack) > 0 && s.whole && !rule.Sees(text, a, b, size, to == n)) {
+            encode(rule.Reach() + kBack);
+        }
         if (!s.whole) {
             return;
         }
@@ -445,8 +456,10 @@ void Sliced(const SliceRule& rule, const unsigned char* in, std::size_t n, Outpu
             const std::size_t start = n / threads * k;
             const std::size_t end = k + 1 == threads ? n : n / threads * (k + 1);
             Slice& s = slices[k];
-            // A piece may run on past its end to where the rule allows a cut.
-            const std::size_t reach = std::min(n - start, end - start + 2 * rule.Margin() + 1);
+            // A piece may begin as far back as the rule reaches, and run on
+            // past its end by the margin.
+            const std::size_t reach =
+                std::min(n, end - start + rule.Reach() + 2 * rule.Margin() + 1);
             unsigned char* room = s.out.Reserve(rule.MaxOutputSize(reach));
             s.out.SetSize(rule.Translate(in, start, end, n, true, room, s.counts));
         };

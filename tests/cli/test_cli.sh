@@ -202,7 +202,7 @@ chunks "table, UTF-8 into 1251"   nbsp.utf8   60000 0 -- --from-utf8 --to=cp1251
 # A word longer than the look-back of a read waits whole for the rest of it,
 # however the pipe's writes fall: here the last letter comes a moment later.
 for system in icao-doc-9303 gost-779; do
-    perl -CS -e 'print "ЩУКА ", "Ж" x 2000, "Ж\n"' > longword.utf8
+    perl -Mutf8 -CS -e 'print "ЩУКА ", "Ж" x 2000, "Ж\n"' > longword.utf8
     "$FILTER" -t $system --from-utf8 --to-utf8 longword.utf8 > longword.expected
     { head -c -3 longword.utf8; sleep 0.3; tail -c 3 longword.utf8; } |
         "$FILTER" -t $system --from-utf8 --to-utf8 > longword.out
@@ -239,6 +239,32 @@ for word in 'ЩУКАЩУКАщ' 'Отсюда'; do
             cmp -s tail.out tail.expected ||
                 fail "$system: the last word '$word' across a slice ($how): $(tail -c 40 tail.out)"
         done
+    done
+done
+
+# A word of thousands of letters across the end of the first slice goes
+# whole into one piece, on a file (on the processors there are, and on one)
+# and on a pipe: all its letters are capitals but the last, so a part of it
+# alone would read as a word in capitals, and each slice ends before an "Е",
+# where a word would start with "YE".
+perl -Mutf8 -CS -e 'print "ЩЕ" x 1500, "ще\n"' > across.word
+cpu=$(taskset -pc $$ 2>/dev/null | sed 's/.*: *//; s/[-,].*//')
+for args in "--caps --to-utf8" "-t wikipedia --to-utf8" "-t gost-779-alt --to-utf8" \
+    "-t gost-779-alt --to=cp1251"; do
+    # shellcheck disable=SC2086
+    "$FILTER" $args --from-utf8 across.word > across.expected.word 2> /dev/null
+    { head -c $((524288 - 2998)) /dev/zero | tr '\0' ' '; cat across.word; } > across.in
+    { head -c $((524288 - 2998)) /dev/zero | tr '\0' ' '; cat across.expected.word; } > across.expected
+    for how in file one pipe; do
+        # shellcheck disable=SC2086
+        case $how in
+            file) "$FILTER" $args --from-utf8 across.in > across.out 2> /dev/null ;;
+            one) [ -n "$cpu" ] || continue
+                taskset -c "$cpu" "$FILTER" $args --from-utf8 across.in > across.out 2> /dev/null ;;
+            pipe) cat across.in | "$FILTER" $args --from-utf8 > across.out 2> /dev/null ;;
+        esac
+        cmp -s across.out across.expected ||
+            fail "$args: a long word across a slice ($how): $(cmp across.out across.expected 2>&1 | head -1)"
     done
 done
 

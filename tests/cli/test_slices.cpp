@@ -235,12 +235,13 @@ Counted Reference(const TranslitRule& rule, ByteSides sides, const std::string& 
 // The filter's ways through a Translation made for the sides: a file in
 // slices of every size on one thread and on eight, and a stream of reads of
 // every size.
-void EveryFilterPath(const TranslitRule& rule, ByteSides sides, const std::string& in) {
+void EveryFilterPath(const TranslitRule& rule, ByteSides sides, const std::string& in,
+                     std::initializer_list<std::size_t> sizes = {3, 64, 100000}) {
     const Counted expected = Reference(rule, sides, in);
     const Translation translation(rule, sides);
     const SliceRule& slices = translation.AnySlices();
     for (const bool file : {true, false}) {
-        for (const std::size_t slice : {std::size_t{3}, std::size_t{64}, std::size_t{100000}}) {
+        for (const std::size_t slice : sizes) {
             for (const unsigned threads : {0u, 8u}) {
                 const Result r = file ? ThroughFile(slices, in, slice, threads)
                                       : ThroughStream(slices, in, slice, threads);
@@ -282,5 +283,57 @@ TEST(FilterSlices, EveryRuleEveryEncodingEveryPath) {
                 }
             }
         }
+    }
+}
+
+// A word of thousands of letters across the ends of slices and reads goes
+// whole into one piece, so what reads the whole word (its capitals, an
+// exact system's marks, the start and end of a word) comes out as from the
+// whole text: all its letters are capitals but the last, and a part of it
+// alone would read as a word in capitals.
+TEST(FilterSlices, LongWordAcrossSlices) {
+    std::string word;
+    for (int k = 0; k < 1500; ++k) {
+        word += "ЩЕ";
+    }
+    word += "ще";
+    // ASCII before it, as long in every encoding: the word lies across byte
+    // 100000, and every end of a slice in it falls before an "Е" in UTF-8
+    // (a word that began there would read "YE").
+    std::string text;
+    while (text.size() < 99000) {
+        text += "ab, ";
+    }
+    text += "x " + word + " Ель ый\n";
+    TranslitRule caps;
+    CopyTable(caps.table, DefaultTable);
+    caps.wholeWordCapitals = true;
+    TranslitRule endings;  // word starts and endings
+    endings.system = FindSystem("wikipedia");
+    TranslitRule exact;
+    exact.system = FindSystem("gost-779-alt");
+    ASSERT_NE(endings.system, nullptr);
+    ASSERT_NE(exact.system, nullptr);
+    const struct {
+        const TranslitRule& rule;
+        ByteSides sides;
+    } cases[] = {
+        {caps, {Encoding::Utf8, Encoding::Utf8, false}},
+        {caps, {Encoding::Cp1251, Encoding::Cp1251, false}},
+        {endings, {Encoding::Utf8, Encoding::Utf8, false}},
+        {endings, {Encoding::Cp1251, Encoding::Utf8, false}},
+        {exact, {Encoding::Utf8, Encoding::Cp1251, false}},
+        {exact, {Encoding::Utf8, Encoding::Utf8, true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << (c.rule.system != nullptr ? c.rule.system->name : "capitals") << " from "
+                     << int(c.sides.from) << " to " << int(c.sides.to)
+                     << (c.sides.reverse ? " back" : ""));
+        // The way back reads the exact system's Latin of the text.
+        const std::string in =
+            c.sides.reverse ? Reference(c.rule, {Encoding::Utf8, Encoding::Utf8, false}, text).out
+                            : Encoded(text, c.sides.from);
+        EveryFilterPath(c.rule, c.sides, in, {64, 4096, 100000});
     }
 }

@@ -57,13 +57,11 @@ TEST(PieceCuts, PiecesAgreeWithTheWhole) {
     }
 }
 
-TEST(PieceCuts, LastAndFirstFindTheNearestPlace) {
+TEST(PieceCuts, LastFindsTheNearestPlace) {
     const std::string text = "ЩУКА\xC2\xA0ЦИРК-Щука'ы";
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const PieceCuts forward(PieceBytes::Utf8, false);
     EXPECT_EQ(forward.Last(bytes, text.size()), 10u);  // after the no-break space
-    EXPECT_EQ(forward.First(bytes, 0, text.size(), text.size()), 10u);
-    EXPECT_EQ(forward.First(bytes, 10, text.size(), text.size()), 0u);
     // Half a no-break space is no place to cut.
     EXPECT_EQ(forward.Last(bytes, 9), 0u);
     const PieceCuts back(PieceBytes::Utf8, true);
@@ -73,6 +71,39 @@ TEST(PieceCuts, LastAndFirstFindTheNearestPlace) {
     const PieceCuts single(PieceBytes::Cp1251, false);
     EXPECT_EQ(single.Last(reinterpret_cast<const unsigned char*>(cp1251.data()), cp1251.size()),
               5u);
+}
+
+// Where pieces meet: a word of up to kRoom bytes waits whole, a longer one
+// is cut where a character ends; and a caller that sees fewer bytes before
+// a place finds it where one that sees them all does, whenever Decides says
+// they are enough.
+TEST(PieceCuts, PiecesMeetBeforeAWordOfUpToARoom) {
+    const PieceCuts cuts(PieceBytes::Utf8, false);
+    std::string text = "ЩУКА ";  // a place after the space, at 9
+    for (std::size_t n = 0; n < PieceCuts::kRoom; n += 2) {
+        text += "Ж";
+    }
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* word = bytes + 9;
+    EXPECT_EQ(cuts.End(bytes, 100), 9u);
+    EXPECT_EQ(cuts.End(word, 100), 0u);  // may still end: waits
+    const std::size_t forced = cuts.End(word, PieceCuts::kRoom);
+    EXPECT_LE(forced, PieceCuts::kRoom);
+    EXPECT_GE(forced, PieceCuts::kRoom - 3);
+    EXPECT_NE(word[forced] & 0xC0, 0x80);  // where a character ends
+    EXPECT_EQ(cuts.Meet(bytes, 4), 0u);    // the input's start
+    EXPECT_EQ(cuts.Meet(bytes, 9 + PieceCuts::kRoom - 1), 9u);
+    EXPECT_EQ(cuts.Meet(bytes, 9 + PieceCuts::kRoom), 9u + forced);
+    for (const std::size_t at : {std::size_t{10}, std::size_t{20}, std::size_t{600}}) {
+        for (std::size_t from = 0; from < at; ++from) {
+            if (cuts.Decides(bytes + from, at - from)) {
+                EXPECT_EQ(from + cuts.Meet(bytes + from, at - from), cuts.Meet(bytes, at))
+                    << "from " << from << " to " << at;
+            } else {
+                EXPECT_GT(from + 4, 9u) << "from " << from << " to " << at;
+            }
+        }
+    }
 }
 
 // The window's cuts: wherever Translation::LastCut lets a text be cut, its two

@@ -653,6 +653,60 @@ static void test_lone_surrogates(void) {
     vedomix_rule_close(rule);
 }
 
+/* Words of thousands of letters, many of them, in a text large enough to go
+ * in slices side by side: wherever the slices end, each word goes whole into
+ * one piece, so the text gives its words' translation each time, in UTF-8
+ * and in UTF-16. Every letter is a capital but the last, so a part of a word
+ * alone would read as a word in capitals; "Е" after "Щ" would read "YE" at
+ * the start of one. */
+static void test_long_words(void) {
+    const uint16_t probe = 1;
+    const char* utf16 = *(const unsigned char*)&probe == 1 ? "UTF-16LE" : "UTF-16BE";
+    static const struct {
+        const char* rule;
+        unsigned flags;
+    } cases[] = {{"wikipedia", 0}, {"gost-779-alt", 0}, {"Default Assignment", VEDOMIX_CAPS}};
+    char word[6006];
+    for (size_t k = 0; k < 1500; ++k) {
+        memcpy(word + 4 * k, "ЩЕ", 4);
+    }
+    memcpy(word + 6000, "ще ", 6); /* and the NUL */
+    const size_t word_size = strlen(word), repeat = 451, size = word_size * repeat;
+    char* big = malloc(size);
+    for (size_t r = 0; r < repeat; ++r) {
+        memcpy(big + r * word_size, word, word_size);
+    }
+    char* wide = NULL;
+    const size_t wide_size = convert(utf16, "UTF-8", big, size, &wide);
+    for (size_t i = 0; i < sizeof cases / sizeof *cases; ++i) {
+        vedomix_rule* rule = open_rule(cases[i].rule, cases[i].flags);
+        char *one = NULL, *got = NULL, *got16 = NULL, *narrow = NULL;
+        size_t one_size = 0, got_size = 0, got16_size = 0;
+        CHECK(vedomix_translate_alloc(rule, word, word_size, VEDOMIX_UTF8, VEDOMIX_UTF8, &one,
+                                      &one_size, NULL) == VEDOMIX_OK &&
+                  vedomix_translate_alloc(rule, big, size, VEDOMIX_UTF8, VEDOMIX_UTF8, &got,
+                                          &got_size, NULL) == VEDOMIX_OK &&
+                  vedomix_translate_alloc(rule, wide, wide_size, VEDOMIX_UTF16, VEDOMIX_UTF16,
+                                          &got16, &got16_size, NULL) == VEDOMIX_OK,
+              "long words (%s)", cases[i].rule);
+        const size_t narrow_size = convert("UTF-8", utf16, got16, got16_size, &narrow);
+        int whole = got_size == one_size * repeat && narrow_size == got_size;
+        for (size_t r = 0; whole && r < repeat; ++r) {
+            whole = memcmp(got + r * one_size, one, one_size) == 0 &&
+                    memcmp(narrow + r * one_size, one, one_size) == 0;
+        }
+        CHECK(whole, "long words (%s): %zu bytes in UTF-8, %zu in UTF-16, a word alone %zu",
+              cases[i].rule, got_size, narrow_size, one_size);
+        free(narrow);
+        vedomix_free(got16);
+        vedomix_free(got);
+        vedomix_free(one);
+        vedomix_rule_close(rule);
+    }
+    free(wide);
+    free(big);
+}
+
 static void test_errors(void) {
     vedomix_rule* rule = (vedomix_rule*)&failures;
     CHECK(vedomix_rule_open("no such rule", 0, &rule) == VEDOMIX_ERROR_UNKNOWN_RULE && !rule,
@@ -995,7 +1049,9 @@ static void test_encoding_names(void) {
         {"", VEDOMIX_ERROR_ENCODING, VEDOMIX_UTF8},
         /* Only ASCII letters fold: a capital I with a dot (as Turkish
            writes it) is no "I". */
-        {"\xc4\xb0" "bm866", VEDOMIX_ERROR_ENCODING, VEDOMIX_UTF8},
+        {"\xc4\xb0"
+         "bm866",
+         VEDOMIX_ERROR_ENCODING, VEDOMIX_UTF8},
     };
     for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
         const char* name = cases[i].name;
@@ -1046,6 +1102,7 @@ int main(int argc, char** argv) {
     test_units();
     test_large_utf16();
     test_lone_surrogates();
+    test_long_words();
     test_rule_list();
     test_slugs();
     test_threads();
