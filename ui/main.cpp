@@ -278,7 +278,7 @@ int main(int argc, char* argv[]) {
     // The desktop entry's name: how a Wayland desktop ties the window to it.
     QGuiApplication::setDesktopFileName(QStringLiteral("vedomix"));
     vedomix::SetApplicationStyle();
-    QApplication::setWindowIcon(vedomix::SvgIcon(QStringLiteral(":/icons/vedomix.svg")));
+    QApplication::setWindowIcon(vedomix::AppIcon());
     // Hidden in the notification area the window is not "closed"; the program
     // ends only when the main window closes.
     QApplication::setQuitOnLastWindowClosed(false);

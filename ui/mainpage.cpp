@@ -177,7 +177,7 @@ TfmMainPage::~TfmMainPage() {
 void TfmMainPage::CreateComponents() {
     setObjectName(QStringLiteral("fmMainPage"));
     setWindowTitle(TitlePrefix + kUntitled);
-    setWindowIcon(SvgIcon(QStringLiteral(":/icons/vedomix.svg")));
+    setWindowIcon(AppIcon());
 
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));

@@ -11,16 +11,28 @@
 #include <QSvgRenderer>
 
 #include <memory>
+#include <span>
+
+#include "ui/svgdraw.h"
 
 namespace vedomix {
+
+// Made by the build (render_icon --cpp).
+extern const DrawnPicture kAppIconPictures[];
+extern const int kAppIconPictureCount;
+
 namespace {
 
 class SvgIconEngine final : public QIconEngine {
 public:
-    SvgIconEngine(const QString& normal, const QString& disabled)
-        : normal_(normal), disabled_(disabled) {}
+    SvgIconEngine(const QString& normal, const QString& disabled,
+                  std::span<const DrawnPicture> drawnAhead = {})
+        : normal_(normal), disabled_(disabled), drawnAhead_(drawnAhead) {}
     SvgIconEngine(const SvgIconEngine& other)
-        : QIconEngine(other), normal_(other.normal_), disabled_(other.disabled_) {}
+        : QIconEngine(other),
+          normal_(other.normal_),
+          disabled_(other.disabled_),
+          drawnAhead_(other.drawnAhead_) {}
 
     QIconEngine* clone() const override { return new SvgIconEngine(*this); }
     QString key() const override { return QStringLiteral("vedomix-svg"); }
@@ -55,8 +67,7 @@ public:
         if (const auto found = drawn_.constFind(key); found != drawn_.constEnd()) {
             return *found;
         }
-        QPixmap picture = Draw(ownDisabled ? disabled_ : normal_,
-                               ownDisabled ? disabledFile_ : normalFile_, device);
+        QPixmap picture = ownDisabled ? Draw(disabled_, disabledFile_, device) : DrawNormal(device);
         if (mode == QIcon::Disabled && !ownDisabled) {
             QStyleOption option;
             option.palette = QApplication::palette();
@@ -75,17 +86,23 @@ private:
         if (!renderer) {
             renderer = std::make_unique<QSvgRenderer>(file);
         }
-        QImage image(size, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        if (renderer->isValid()) {
-            QPainter painter(&image);
-            renderer->render(&painter);
+        return QPixmap::fromImage(DrawSvg(*renderer, size));
+    }
+
+    QPixmap DrawNormal(const QSize& size) {
+        for (const DrawnPicture& drawn : drawnAhead_) {
+            if (size == QSize(drawn.size, drawn.size)) {
+                return QPixmap::fromImage(QImage(reinterpret_cast<const uchar*>(drawn.pixels),
+                                                 drawn.size, drawn.size,
+                                                 QImage::Format_ARGB32_Premultiplied));
+            }
         }
-        return QPixmap::fromImage(std::move(image));
+        return Draw(normal_, normalFile_, size);
     }
 
     QString normal_;
     QString disabled_;
+    std::span<const DrawnPicture> drawnAhead_;  // pictures of `normal_`
     std::unique_ptr<QSvgRenderer> normalFile_;
     std::unique_ptr<QSvgRenderer> disabledFile_;
     QHash<quint64, QPixmap> drawn_;  // by size and look
@@ -95,6 +112,12 @@ private:
 
 QIcon SvgIcon(const QString& normal, const QString& disabled) {
     return QIcon(new SvgIconEngine(normal, disabled));
+}
+
+QIcon AppIcon() {
+    return QIcon(new SvgIconEngine(
+        QStringLiteral(":/icons/vedomix.svg"), QString(),
+        std::span(kAppIconPictures, static_cast<std::size_t>(kAppIconPictureCount))));
 }
 
 }  // namespace vedomix

@@ -7,10 +7,23 @@
 #include <QIcon>
 #include <QString>
 
+#include <cstdint>
+
 namespace vedomix {
 
 // An icon of `normal`, and of `disabled` for the disabled state when given
 // (otherwise the style greys `normal` out).
 QIcon SvgIcon(const QString& normal, const QString& disabled = QString());
+
+// A square picture of an icon drawn at build time: size * size ARGB32
+// premultiplied pixels, row after row.
+struct DrawnPicture {
+    int size;
+    const std::uint32_t* pixels;
+};
+
+// The program's own icon (the windows' and the notification area's): its
+// SVG, with the sizes the window gets at its creation already drawn.
+QIcon AppIcon();
 
 }  // namespace vedomix

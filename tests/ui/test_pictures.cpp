@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/svgicon.h"
+
 namespace {
 
 // WCAG relative luminance and contrast ratio.
@@ -66,6 +68,7 @@ private slots:
     void initTestCase() { Q_INIT_RESOURCE(resources); }
     void everyPictureReadsOnLightAndDark_data();
     void everyPictureReadsOnLightAndDark();
+    void appIconDrawnAheadMatchesItsPicture();
 };
 
 void TestPictures::everyPictureReadsOnLightAndDark_data() {
@@ -112,6 +115,22 @@ void TestPictures::everyPictureReadsOnLightAndDark() {
                                               .arg(size)
                                               .arg(qRound(share * 100))
                                               .arg(ratio)));
+    }
+}
+
+// The window icon's sizes drawn by the build are the pixels the SVG itself
+// gives; other sizes (the notification area's) are drawn from the SVG.
+void TestPictures::appIconDrawnAheadMatchesItsPicture() {
+    const QIcon app = vedomix::AppIcon();
+    const QIcon svg = vedomix::SvgIcon(QStringLiteral(":/icons/vedomix.svg"));
+    for (const int size : {16, 22, 32, 64, 128}) {
+        const QImage ahead = app.pixmap(QSize(size, size)).toImage();
+        QCOMPARE(ahead.size(), QSize(size, size));
+        QCOMPARE(ahead, svg.pixmap(QSize(size, size)).toImage());
+        QVERIFY2(qAlpha(ahead.pixel(size / 2, size / 2)) == 255, "the middle is drawn");
+        // The disabled look greys the same picture.
+        QCOMPARE(app.pixmap(QSize(size, size), QIcon::Disabled).toImage(),
+                 svg.pixmap(QSize(size, size), QIcon::Disabled).toImage());
     }
 }
 
