@@ -70,12 +70,11 @@ void ForEachPiece(const QTextDocument* doc, const Translation& rule, F f) {
     }
 }
 
-// Calls insert(piece) with the text of `bytes` decoded piece by piece, each
-// piece cut after a line feed, so that no line end and no UTF-8 sequence is
-// split and the whole text is never decoded at once.
-template <class Decode>
-void ForEachDecodedPiece(std::string_view bytes, Decode decode,
-                         const TfmMainPage::TextPieceSink& insert) {
+// Calls insert(piece) with the text of a temporary file's `bytes` decoded
+// piece by piece, each piece cut after a line feed, so that no line end and
+// no UTF-8 sequence is split and the whole text is never decoded at once.
+void InsertTempFilePieces(std::string_view bytes, Encoding encoding,
+                          const TfmMainPage::TextPieceSink& insert) {
     constexpr std::size_t kPiece = 1 << 20;
     for (std::size_t start = 0; start < bytes.size();) {
         std::size_t stop = bytes.size();
@@ -87,13 +86,14 @@ void ForEachDecodedPiece(std::string_view bytes, Decode decode,
             stop = lf == std::string_view::npos ? bytes.size() : lf + 1;
         }
         const std::string_view piece = bytes.substr(start, stop - start);
-        insert(DecodedText(piece.size(), [&](char16_t* out) { return decode(piece, out); }));
+        insert(DecodedText(piece.size(),
+                           [&](char16_t* out) { return DecodeTempFile(piece, encoding, out); }));
         start = stop;
     }
 }
 
 // The file read back piece by piece, each piece cut after a line feed, as
-// ForEachDecodedPiece cuts. The file is opened by the caller, before the
+// InsertTempFilePieces cuts. The file is opened by the caller, before the
 // editor is changed.
 void InsertFilePieces(QFile& file, Encoding encoding, const TfmMainPage::TextPieceSink& insert) {
     constexpr qint64 kRead = 1 << 20;
@@ -319,12 +319,7 @@ Counts TfmMainPage::TranslateViaTempFiles(const Translation& rule) {
         platform::WriteTempFile(TempOutPath, translation);
         TempOutUtf8 = utf8Out;
         ReplaceTextAsStep([&](const TextPieceSink& insert) {
-            ForEachDecodedPiece(
-                translation,
-                [&](std::string_view piece, char16_t* out) {
-                    return DecodeTempFile(piece, TempFileEncoding(utf8Out), out);
-                },
-                insert);
+            InsertTempFilePieces(translation, TempFileEncoding(utf8Out), insert);
         });
     }
     miTransUndo->setEnabled(true);  // sbTransUndo shows the same action
@@ -406,12 +401,7 @@ void TfmMainPage::sbTransUndoClick() {
     const bool before = UndoShowsSource;
     const bool utf8 = UndoShowsSource ? TempInUtf8 : TempOutUtf8;
     ReplaceTextAsStep([&](const TextPieceSink& insert) {
-        ForEachDecodedPiece(
-            bytes,
-            [&](std::string_view piece, char16_t* out) {
-                return DecodeTempFile(piece, TempFileEncoding(utf8), out);
-            },
-            insert);
+        InsertTempFilePieces(bytes, TempFileEncoding(utf8), insert);
     });
     MoveCaretToStart(reOutput);
     UndoShowsSource = !UndoShowsSource;
