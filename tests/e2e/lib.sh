@@ -248,6 +248,22 @@ warm_up_editor() {
     fail "the editor does not take keys"
 }
 
+# type_checked TEXT: types TEXT over the text of the focused field or editor
+# until it holds it: xdotool types Cyrillic by remapping a key for each
+# letter, and a program still busy with the last command can miss one.
+type_checked() {
+    local i
+    for i in 1 2 3 4 5; do
+        xdotool key ctrl+a BackSpace
+        xdotool type --delay 40 "$1"
+        sleep 0.3
+        xdotool key ctrl+a ctrl+c
+        sleep 0.3
+        [ "$(clipboard_text)" = "$1" ] && return 0
+    done
+    fail "'$1' typed, but the field holds '$(clipboard_text)'"
+}
+
 # start_command NAME ARGS...: runs the program's command in the background
 # (APP must name it); its exit status lands in $E2E_TMP/NAME.rc, its standard
 # error in NAME.err.

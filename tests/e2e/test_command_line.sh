@@ -118,14 +118,7 @@ done
 # buttons); Down picks the second type, Return saves.
 xdotool key ctrl+n
 wait_for_window_name "$win" "Vedomix Translator - Безымянный"
-for i in $(seq 1 5); do
-    xdotool key ctrl+a BackSpace
-    xdotool type --delay 40 "Жук"
-    sleep 0.3
-    xdotool key ctrl+a ctrl+c
-    sleep 0.3
-    [ "$(clipboard_text)" = "Жук" ] && break
-done
+type_checked "Жук"
 xdotool key End
 xdotool key Return
 sleep 0.3

@@ -24,10 +24,10 @@ editor_text() {
 
 xdotool key ctrl+h
 sleep 0.5
-xdotool type --delay 40 "кот"
+type_checked "кот"
 xdotool key alt+Cyrillic_tse  # "Слова целиком"
 xdotool key alt+Cyrillic_em   # the replace field
-xdotool type --delay 40 "пёс"
+type_checked "пёс"
 xdotool key alt+Cyrillic_ve   # "Заменить все"
 sleep 0.5
 xdotool key Escape            # the bar closes, the editor has the keys again
