@@ -236,16 +236,21 @@ file:///tmp/%D0%96%D1%83%D0%BA.txt'
     exit 0
 fi
 
+FAKE=$(mktemp -d "${TMPDIR:-/tmp}/vedomix-wl-fake.XXXXXX")
+trap 'rm -rf "$FAKE"' EXIT
+# A runtime folder with no compositor in it (one that does not exist would
+# make Qt fall back to a shared folder of its own in /tmp).
+noruntime=$FAKE/no-runtime
+mkdir -m 700 "$noruntime"
+
 # --- Without the tools: the choice of route says what is missing ---------------------
 err=$(env -i PATH=/nonexistent WAYLAND_DISPLAY=wayland-vedomix-none DISPLAY=:0 \
-    XDG_RUNTIME_DIR=/nonexistent "$APP" --translate-clipboard 2>&1)
+    XDG_RUNTIME_DIR="$noruntime" "$APP" --translate-clipboard 2>&1)
 status=$?
 [[ $status -eq 2 && "$err" == "vedomix: "*"install the package wl-clipboard" ]] ||
     fail "without wl-clipboard: $status, '$err'"
 
 # --- Failing tools: the command says what failed, in English -------------------------
-FAKE=$(mktemp -d "${TMPDIR:-/tmp}/vedomix-wl-fake.XXXXXX")
-trap 'rm -rf "$FAKE"' EXIT
 # wl-paste offers text and then fails as FAKE_PASTE says; wl-copy as FAKE_COPY.
 cat >"$FAKE/wl-paste" <<'TOOL'
 #!/bin/bash
@@ -269,7 +274,7 @@ cp "$FAKE/wl-copy" "$FAKE/broken/wl-copy"
 chmod +x "$FAKE/broken/wl-paste"
 while IFS='|' read -r tools paste copy expected; do
     err=$(env -i PATH="$tools:/usr/bin:/bin" WAYLAND_DISPLAY=wayland-vedomix-none HOME="$FAKE" \
-        XDG_CONFIG_HOME="$FAKE" XDG_RUNTIME_DIR=/nonexistent FAKE_PASTE="$paste" FAKE_COPY="$copy" \
+        XDG_CONFIG_HOME="$FAKE" XDG_RUNTIME_DIR="$noruntime" FAKE_PASTE="$paste" FAKE_COPY="$copy" \
         "$APP" --translate-clipboard 2>&1)
     status=$?
     [[ $status -eq 2 && "$err" == "vedomix: $expected" ]] ||
