@@ -14,6 +14,8 @@
 
 #include <vector>
 
+#include "ui/window_helpers.h"
+
 namespace vedomix {
 namespace {
 
@@ -225,6 +227,7 @@ void TFindBar::ReplaceOne() {
 std::size_t TFindBar::ReplaceAll() {
     const TextFinder finder(View(edFind->text()), Options());
     const std::u16string_view text = View(Text());
+    const BusyCursor busy(static_cast<qsizetype>(text.size()));
     const std::size_t first = finder.FindNext(text, 0);
     if (first == kNotFound) {
         UpdateCount();

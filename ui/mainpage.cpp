@@ -436,7 +436,10 @@ QString TfmMainPage::EditorText() const {
     return text;
 }
 
-void TfmMainPage::LoadEditorText(const QString& text) { reOutput->setPlainText(text); }
+void TfmMainPage::LoadEditorText(const QString& text) {
+    const BusyCursor busy(text.size());
+    reOutput->setPlainText(text);
+}
 
 void TfmMainPage::LoadFromFile(const QString& path, bool asUtf8) {
     const std::string bytes = ReadFile(QFile::encodeName(path).toStdString());

@@ -26,6 +26,7 @@
 #include "ui/decoded_text.h"
 #include "ui/mainpage.h"
 #include "ui/waitbox.h"
+#include "ui/window_helpers.h"
 
 namespace vedomix {
 namespace {
@@ -118,6 +119,7 @@ QByteArray DocumentBytes(TfmMainPage* page, TextFormat& format) {
 // it was: a new file beside it is renamed over it once every byte is on disk.
 // A device or pipe that already has the name is written into directly.
 void WriteDocument(const QString& path, const QByteArray& bytes) {
+    const BusyCursor busy(bytes.size());
     if (!WriteFileAtomically(QFile::encodeName(path).toStdString(),
                              std::string_view(bytes.constData(), bytes.size()))) {
         throw FileError::CannotCreate(Utf8(path));

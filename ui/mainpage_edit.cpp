@@ -219,6 +219,7 @@ void TfmMainPage::pmEditPopup() {
 }
 
 void TfmMainPage::TurnStep(bool undo) {
+    const BusyCursor busy(reOutput->document()->characterCount());
     const bool ownOnly = OwnStepsOnly();
     if (own_) {
         own_->deferred = ownOnly;
@@ -298,6 +299,7 @@ void TfmMainPage::ReplaceTextAsStep(const QString& text) {
 
 void TfmMainPage::ReplaceTextAsStep(const TextPieces& put) {
     QTextDocument* doc = reOutput->document();
+    const BusyCursor busy(doc->characterCount());
     if (!OwnStepsOnly()) {
         // Other steps lie in the editor's undo: it records this one too.
         PutWholeText(doc, true, put);

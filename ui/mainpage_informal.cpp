@@ -24,6 +24,7 @@ TInformalMarks* TfmMainPage::Marks() {
 }
 
 void TfmMainPage::ReverseInformal() {
+    const BusyCursor busy(reOutput->document()->characterCount());
     const QString source = EditorText();
     const InformalReading reading = ReadInformal(source);
     if (reading.text != source) {

@@ -153,6 +153,7 @@ TranslitRule TfmMainPage::CurrentRule() const {
 
 void TfmMainPage::sbTranslateClick() {
     const Translation translation(CurrentRule());
+    const BusyCursor busy(reOutput->document()->characterCount());
     const Counts counts =
         UseTempFiles != 0 ? TranslateViaTempFiles(translation) : TranslateInMemory(translation);
     ShowLeftOver(counts.leftOver);
@@ -201,6 +202,7 @@ void TfmMainPage::miReverseClick() {
         ReverseInformal();  // no way back of its own: informal Latin
         return;
     }
+    const BusyCursor busy(reOutput->document()->characterCount());
     const QString source = EditorText();
     const std::u16string result = ReverseText(rule, View(source));
     if (result != View(source)) {

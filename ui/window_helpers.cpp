@@ -1,6 +1,7 @@
 #include "ui/window_helpers.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDialog>
 #include <QPlainTextEdit>
 #include <QScreen>
@@ -29,6 +30,18 @@ QFont SetUpDialog(QDialog* dialog) {
     font.setPointSize(8);
     dialog->setFont(font);
     return font;
+}
+
+BusyCursor::BusyCursor(qsizetype characters) : shown_(characters >= kCharacters) {
+    if (shown_) {
+        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    }
+}
+
+BusyCursor::~BusyCursor() {
+    if (shown_) {
+        QGuiApplication::restoreOverrideCursor();
+    }
 }
 
 }  // namespace vedomix

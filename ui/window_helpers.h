@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QFont>
+#include <QtGlobal>
 
 class QDialog;
 class QPlainTextEdit;
@@ -19,5 +20,24 @@ void MoveCaretToStart(QPlainTextEdit* editor);
 // The frame of the program's dialogs (title, system menu, close button, no
 // help button) and their 8-point font, which it returns for their widgets.
 QFont SetUpDialog(QDialog* dialog);
+
+// The wait cursor over the program's windows while work on a big text keeps
+// the window from answering: loading, saving, translating, an undo or
+// replace all on some million characters takes seconds. Small texts go
+// without it, so the pointer does not flicker at every edit. The work must
+// not ask a question while it shows.
+class BusyCursor {
+public:
+    explicit BusyCursor(qsizetype characters);
+    ~BusyCursor();
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+
+    // Texts from this size on show it: about a tenth of a second of work.
+    static constexpr qsizetype kCharacters = 1'000'000;
+
+private:
+    bool shown_;
+};
 
 }  // namespace vedomix

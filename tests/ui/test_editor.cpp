@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -107,6 +108,7 @@ private slots:
     void shortcutsAndTheDialogsFolder();
     void aNameThatDoesNotExistStartsANewDocument();
     void binaryFileAsksAndKeepsEveryByte();
+    void waitCursorWhileBigWorkRuns();
 };
 
 void TestEditor::findBarFindsByItsOptions() {
@@ -532,6 +534,80 @@ void TestEditor::binaryFileAsksAndKeepsEveryByte() {
     QCOMPARE(Status(page.get()).section(QLatin1Char('|'), 1, 2), QStringLiteral("UTF-8|LF"));
     QVERIFY(
         ReadBytes(cwd.file("as-text.txt")).startsWith("\x7f\xd0\x96LF\x02\x01\x01\xe2\x90\x80"));
+}
+
+void TestEditor::waitCursorWhileBigWorkRuns() {
+    // Work on a big text keeps the window from answering for seconds: the
+    // pointer says so while it runs, and is itself again afterwards, also
+    // when the work fails. A small text goes without it.
+    ScopedCurrentDir cwd;
+    QString big;
+    while (big.size() < 1'200'000) {
+        big += QStringLiteral("кот и пёс\n");
+    }
+    const QString path = cwd.file("big.txt");
+    WriteBytes(path, big.toUtf8());
+    auto page = PageWith(QStringLiteral("кот"));
+    QList<int> shapes;  // the override cursor's shape at each change of the text, -1 for none
+    connect(page->reOutput->document(), &QTextDocument::contentsChange, page.get(), [&shapes] {
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        shapes << (cursor != nullptr ? int(cursor->shape()) : -1);
+    });
+    const auto shownThroughout = [&shapes](const char* what) {
+        const bool shown = !shapes.isEmpty() && shapes.count(int(Qt::WaitCursor)) == shapes.size();
+        if (!shown || QGuiApplication::overrideCursor() != nullptr) {
+            QStringList seen;
+            for (const int shape : shapes) {
+                seen << QString::number(shape);
+            }
+            qWarning("%s: shapes %s; one left after: %d", what, qPrintable(seen.join(',')),
+                     QGuiApplication::overrideCursor() != nullptr);
+        }
+        shapes.clear();
+        return shown && QGuiApplication::overrideCursor() == nullptr;
+    };
+
+    Key(page->reOutput, Qt::Key_H, Qt::ControlModifier);
+    TFindBar* bar = page->pnFind;
+    TypeText(bar->edFind, QStringLiteral("кот"));
+    TypeText(bar->edReplace, QStringLiteral("кит"));
+    shapes.clear();
+    bar->bbReplaceAll->click();
+    QCOMPARE(shapes, QList<int>{-1});  // a small text: no wait cursor
+
+    shapes.clear();
+    page->OpenDocumentFile(path);
+    QCOMPARE(page->EditorText().size(), big.size());
+    QVERIFY(shownThroughout("open"));
+    bar->bbReplaceAll->click();
+    QVERIFY(page->EditorText().startsWith(QStringLiteral("кит и пёс\n")));
+    QVERIFY(shownThroughout("replace all"));
+    page->reOutput->setFocus();
+    Key(page->reOutput, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(page->EditorText().size(), big.size());
+    QVERIFY(shownThroughout("undo"));
+    Key(page->reOutput, Qt::Key_Y, Qt::ControlModifier);
+    QVERIFY(shownThroughout("redo"));
+    page->sbTranslate->click();
+    QVERIFY(!page->EditorText().startsWith(QStringLiteral("кит")));
+    QVERIFY(shownThroughout("translate"));
+    page->sbTransUndo->click();
+    QVERIFY(page->EditorText().startsWith(QStringLiteral("кит")));
+    QVERIFY(shownThroughout("undo translation"));
+
+    // A save that fails says so with the usual pointer, and leaves none behind.
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QDir().mkdir(path));
+    bool arrowInBox = false;
+    {
+        ModalScript script(
+            {Inspect([&](QWidget*) { arrowInBox = QGuiApplication::overrideCursor() == nullptr; },
+                     Press(QMessageBox::Ok))});
+        Key(page->reOutput, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(script.answered(), 1);
+    }
+    QVERIFY(arrowInBox);
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 }
 
 QTEST_MAIN(TestEditor)
