@@ -205,9 +205,10 @@ void TfmMainPage::CreateComponents() {
     font.setPixelSize(13);
     reOutput->setFont(font);
     {
-        // The document gets its format before the editor shows it: a change
-        // to the editor's own document is announced to the accessibility
-        // bus, whose connection would then be made before the window shows.
+        // The document gets its format before the editor takes it: made on
+        // the editor's own document, the change would be one more for the
+        // editor to lay out and announce to the accessibility bus, and a
+        // step of its undo.
         auto* document = new QTextDocument(reOutput);
         document->setDocumentLayout(new QPlainTextDocumentLayout(document));
         document->setDefaultFont(font);
