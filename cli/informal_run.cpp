@@ -1,131 +1,76 @@
 #include "cli/informal_run.h"
 
-#include <fcntl.h>
 #include <sched.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
-#include "core/fileio.h"
 #include "core/informal.h"
-#include "core/textfile.h"
+#include "core/translit_cut.h"
+#include "core/translit_utf8.h"
 
 namespace vedomix {
 namespace {
 
-// Blocks end at a space or line end, so no word and no UTF-8 sequence is cut;
-// what the reader learns of the spelling carries over from block to block.
+// The reads a block is made of: a block ends at white space (where the way
+// back may cut, core/translit_cut.h), so no word and no UTF-8 sequence is
+// cut; what the reader learns of the spelling carries over from block to block.
 constexpr std::size_t kBlock = 128 * 1024;
 
-bool IsSpace(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
-
-bool Ascii(std::string_view bytes) {
-    for (char c : bytes) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            return false;
-        }
+PieceBytes PieceBytesOf(Encoding encoding) {
+    switch (encoding) {
+        case Encoding::Cp1251:
+            return PieceBytes::Cp1251;
+        case Encoding::Cp866:
+            return PieceBytes::Cp866;
+        case Encoding::Utf8:
+            break;
     }
-    return true;
+    return PieceBytes::Utf8;
 }
-
-class Sink {
-public:
-    explicit Sink(const std::string& path) : path_(path) {
-        if (!path.empty()) {
-            if (const int error = file_.Open(path); error != 0) {
-                throw std::runtime_error("cannot write '" + path + "': " + std::strerror(error));
-            }
-        }
-    }
-    void Write(std::string_view data) {
-        const int error = path_.empty() ? WriteAll(STDOUT_FILENO, data.data(), data.size())
-                                        : file_.Write(data.data(), data.size());
-        if (error != 0) {
-            throw std::runtime_error("cannot write '" + (path_.empty() ? "-" : path_) +
-                                     "': " + std::strerror(error));
-        }
-    }
-    void Commit() {
-        if (!path_.empty()) {
-            if (const int error = file_.Commit(); error != 0) {
-                throw std::runtime_error("cannot write '" + path_ + "': " + std::strerror(error));
-            }
-        }
-    }
-
-private:
-    std::string path_;
-    AtomicFileWriter file_;
-};
 
 }  // namespace
 
-int RunInformal(const InformalRunOptions& options) {
+InformalFilter::InformalFilter(Encoding from, Encoding to) : from_(from), to_(to) {
     std::string why;
     const std::string dataPath = informal::DataPath();
-    const auto dictionary = informal::Dictionary::Open(dataPath, &why);
-    if (!dictionary) {
+    dictionary_ = informal::Dictionary::Open(dataPath, &why);
+    if (!dictionary_) {
         throw std::runtime_error("cannot read the informal reader's data '" + dataPath +
                                  "': " + why);
     }
-    // Every input opens before any output is made.
-    std::vector<int> fds;
-    for (const std::string& file : options.files) {
-        const int fd = file == "-" ? STDIN_FILENO : open(file.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            const int error = errno;
-            for (int open : fds) {
-                if (open != STDIN_FILENO) {
-                    close(open);
-                }
-            }
-            throw std::runtime_error("cannot read '" + file + "': " + std::strerror(error));
-        }
-        fds.push_back(fd);
-    }
-    Sink sink(options.output);
+}
 
-    // The input as blocks, each cut after a space or line end.
-    std::size_t current = 0;
+InformalFilter::~InformalFilter() = default;
+
+void InformalFilter::Run(const Reader& read, const Writer& write, Counts& counts) {
+    const PieceCuts cuts(PieceBytesOf(from_), true);
+    // The input as blocks, each cut after white space.
+    bool ended = false;
     std::string pending;
     std::string buffer(kBlock, '\0');
     const auto next = [&](std::string& block) {
-        while (current < fds.size() && pending.size() < kBlock) {
-            const ssize_t got = read(fds[current], buffer.data(), buffer.size());
-            if (got < 0 && errno == EINTR) {
-                continue;
-            }
-            if (got < 0) {
-                throw std::runtime_error("cannot read '" + options.files[current] +
-                                         "': " + std::strerror(errno));
-            }
-            if (got == 0) {
-                if (fds[current] != STDIN_FILENO) {
-                    close(fds[current]);
-                }
-                ++current;
-                continue;
-            }
-            pending.append(buffer.data(), static_cast<std::size_t>(got));
+        while (!ended && pending.size() < kBlock) {
+            const std::size_t got =
+                read(reinterpret_cast<unsigned char*>(buffer.data()), buffer.size());
+            ended = got == 0;
+            pending.append(buffer.data(), got);
         }
         if (pending.empty()) {
             return false;
         }
         std::size_t cut = pending.size();
-        if (current < fds.size()) {
-            while (cut > 0 && !IsSpace(pending[cut - 1])) {
-                --cut;
-            }
+        if (!ended) {
+            const auto* bytes = reinterpret_cast<const unsigned char*>(pending.data());
+            cut = cuts.Last(bytes, pending.size());
             if (cut == 0) {
-                cut = pending.size();  // a megabyte with no space: no word at all
+                // No white space in a block: no word at all, cut where a
+                // character ends.
+                cut = from_ == Encoding::Utf8 ? CompleteUtf8Prefix(bytes, pending.size())
+                                              : pending.size();
             }
         }
         block.assign(pending, 0, cut);
@@ -133,24 +78,13 @@ int RunInformal(const InformalRunOptions& options) {
         return true;
     };
 
-    struct Counts {
-        std::size_t invalid = 0;
-        bool substituted = false;
+    struct BlockCounts {
+        std::size_t malformed = 0;
+        std::size_t substituted = 0;
     };
-    const auto readBlock = [&](informal::Reader& reader, const std::string& block, Counts& counts) {
-        std::string text;
-        if (options.fromUtf8) {
-            text = Ascii(block) ? block : EncodeUtf8(DecodeUtf8(block, counts.invalid));
-        } else {
-            text = EncodeUtf8(options.fromCp866 ? DecodeCp866(block) : DecodeCp1251(block));
-        }
-        std::string out = reader.Read(text);
-        if (!options.toUtf8) {
-            std::string encoded;
-            counts.substituted = !EncodeCp1251(DecodeUtf8(out), encoded) || counts.substituted;
-            out = std::move(encoded);
-        }
-        return out;
+    const auto readBlock = [&](informal::Reader& reader, const std::string& block,
+                               BlockCounts& found) {
+        return informal::ReadBytes(reader, block, from_, to_, found.malformed, found.substituted);
     };
 
     // The first block teaches the spelling; every later block starts from
@@ -158,12 +92,13 @@ int RunInformal(const InformalRunOptions& options) {
     // the filter may use and the reading is the same however many there are.
     // The readers share one cache of the words looked up; six at most keep
     // the blocks in flight within the memory the filter may take.
-    Counts total;
+    BlockCounts total;
     informal::WordCache cache;
-    informal::Reader first(*dictionary, &cache);
+    informal::Reader first(*dictionary_, &cache);
     std::string block;
     if (next(block)) {
-        sink.Write(readBlock(first, block, total));
+        const std::string out = readBlock(first, block, total);
+        write(reinterpret_cast<const unsigned char*>(out.data()), out.size());
     }
     const informal::Reader::Habits habits = first.habits();
     cpu_set_t cpus;
@@ -174,7 +109,7 @@ int RunInformal(const InformalRunOptions& options) {
     threads = std::min<std::size_t>(threads, 6);
     std::vector<std::unique_ptr<informal::Reader>> readers;
     std::vector<std::string> blocks, outs;
-    std::vector<Counts> counts;
+    std::vector<BlockCounts> found;
     for (;;) {
         blocks.clear();
         while (blocks.size() < threads && next(block)) {
@@ -184,13 +119,13 @@ int RunInformal(const InformalRunOptions& options) {
             break;
         }
         while (readers.size() < blocks.size()) {
-            readers.push_back(std::make_unique<informal::Reader>(*dictionary, &cache));
+            readers.push_back(std::make_unique<informal::Reader>(*dictionary_, &cache));
         }
         outs.assign(blocks.size(), {});
-        counts.assign(blocks.size(), {});
+        found.assign(blocks.size(), {});
         const auto work = [&](std::size_t k) {
             readers[k]->SetHabits(habits);
-            outs[k] = readBlock(*readers[k], blocks[k], counts[k]);
+            outs[k] = readBlock(*readers[k], blocks[k], found[k]);
         };
         std::vector<std::thread> running;
         for (std::size_t k = 1; k < blocks.size(); ++k) {
@@ -201,29 +136,13 @@ int RunInformal(const InformalRunOptions& options) {
             t.join();
         }
         for (std::size_t k = 0; k < blocks.size(); ++k) {
-            sink.Write(outs[k]);
-            total.invalid += counts[k].invalid;
-            total.substituted = total.substituted || counts[k].substituted;
+            write(reinterpret_cast<const unsigned char*>(outs[k].data()), outs[k].size());
+            total.malformed += found[k].malformed;
+            total.substituted += found[k].substituted;
         }
     }
-    const std::size_t invalid = total.invalid;
-    const bool substituted = total.substituted;
-    sink.Commit();
-    int status = 0;
-    if (invalid > 0) {
-        std::fprintf(stderr,
-                     "vedomix-translit: warning: %zu invalid UTF-8 sequence(s) in the input were "
-                     "written as U+FFFD; if the input is code page 1251, use --from=cp1251\n",
-                     invalid);
-        status = 1;
-    }
-    if (substituted) {
-        std::fprintf(stderr,
-                     "vedomix-translit: warning: character(s) that code page 1251 lacks were "
-                     "written as \"?\"; use --to-utf8 to keep them\n");
-        status = 1;
-    }
-    return status;
+    counts.malformed += total.malformed;
+    counts.substituted += total.substituted;
 }
 
 }  // namespace vedomix

@@ -1,23 +1,43 @@
 // vedomix-translit --reverse without a system: informal Latin back into
-// Russian through the word-level reader (core/informal.h).
+// Russian through the word-level reader (core/informal.h). The inputs, the
+// output and the warnings are the filter's own, as for every other rule.
 #pragma once
 
-#include <string>
-#include <vector>
+#include <cstddef>
+#include <functional>
+#include <memory>
+
+#include "core/rule.h"
+#include "core/textfile.h"
 
 namespace vedomix {
 
-struct InformalRunOptions {
-    std::vector<std::string> files;  // "-" is standard input
-    std::string output;              // empty: standard output
-    bool fromUtf8 = true;
-    bool fromCp866 = false;
-    bool toUtf8 = true;
-};
+namespace informal {
+class Dictionary;
+}
 
-// Reads every file in turn and writes the Russian reading. Returns the exit
-// status (0, or 1 when characters had to be written as "?"); throws
-// std::runtime_error with the message for standard error on failure.
-int RunInformal(const InformalRunOptions& options);
+class InformalFilter {
+public:
+    // Fills the buffer with what the next read of the inputs gives, all of
+    // them in turn; 0 once every one has ended.
+    using Reader = std::function<std::size_t(unsigned char*, std::size_t)>;
+    using Writer = std::function<void(const unsigned char*, std::size_t)>;
+
+    // Maps the reader's data; throws std::runtime_error with the message
+    // for standard error when it cannot.
+    InformalFilter(Encoding from, Encoding to);
+    ~InformalFilter();
+    InformalFilter(const InformalFilter&) = delete;
+    InformalFilter& operator=(const InformalFilter&) = delete;
+
+    // Reads everything `read` gives and writes the Russian reading; adds the
+    // malformed UTF-8 it read and the characters 1251 lacks to `counts`.
+    void Run(const Reader& read, const Writer& write, Counts& counts);
+
+private:
+    Encoding from_;
+    Encoding to_;
+    std::unique_ptr<informal::Dictionary> dictionary_;
+};
 
 }  // namespace vedomix

@@ -560,24 +560,25 @@ int Run(int argc, char** argv) {
     if (options.files.empty()) {
         options.files.emplace_back("-");
     }
+    // No system named with --reverse: informal Latin, read word by word,
+    // from the same inputs into the same output as any other rule.
+    std::unique_ptr<InformalFilter> informal;
+    TranslitRule rule;
     if (options.sides.reverse && !options.tableGiven) {
-        // No system named: informal Latin, read word by word.
         try {
-            return RunInformal({options.files, options.output, options.sides.from == Encoding::Utf8,
-                                options.sides.from == Encoding::Cp866,
-                                options.sides.to == Encoding::Utf8});
+            informal = std::make_unique<InformalFilter>(options.sides.from, options.sides.to);
         } catch (const std::runtime_error& error) {
             throw Failure{error.what()};
         }
-    }
-    TranslitRule rule;
-    rule.system = LoadTable(options.table, rule.table);
-    rule.wholeWordCapitals = options.caps;
-    if (options.sides.reverse && ReverseOf(rule) == ReverseKind::None) {
-        throw Failure{rule.system == nullptr
-                          ? "--reverse needs a transliteration system (see --list)"
-                          : "the system " + Quoted(options.table) +
-                                " cannot be reversed: several letters share a text"};
+    } else {
+        rule.system = LoadTable(options.table, rule.table);
+        rule.wholeWordCapitals = options.caps;
+        if (options.sides.reverse && ReverseOf(rule) == ReverseKind::None) {
+            throw Failure{rule.system == nullptr
+                              ? "--reverse needs a transliteration system (see --list)"
+                              : "the system " + Quoted(options.table) +
+                                    " cannot be reversed: several letters share a text"};
+        }
     }
 
     // Every input must open before any output is made, so a missing file
@@ -620,17 +621,40 @@ int Run(int argc, char** argv) {
         ::sigaction(signal, &removal, nullptr);
     }
     Output out(options.output);
-    const Translation translation(rule, options.sides);
-    Filter filter(options, translation, out);
-    for (std::size_t i = 0; i < options.files.size(); ++i) {
+    const auto open = [&](std::size_t i) -> Input& {
         if (!inputs[i]) {
             inputs[i] = std::make_unique<Input>(options.files[i]);
         }
-        filter.Run(*inputs[i]);
-        inputs[i].reset();
+        return *inputs[i];
+    };
+    Counts counts;
+    bool looksUtf8 = false;
+    if (informal) {
+        // The reader reads on from one input into the next.
+        std::size_t current = 0;
+        const auto read = [&](unsigned char* buffer, std::size_t size) -> std::size_t {
+            for (; current < options.files.size(); ++current) {
+                if (const std::size_t got = open(current).Read(buffer, size); got > 0) {
+                    return got;
+                }
+                inputs[current].reset();
+            }
+            return 0;
+        };
+        informal->Run(
+            read, [&](const unsigned char* data, std::size_t size) { out.Write(data, size); },
+            counts);
+    } else {
+        const Translation translation(rule, options.sides);
+        Filter filter(options, translation, out);
+        for (std::size_t i = 0; i < options.files.size(); ++i) {
+            filter.Run(open(i));
+            inputs[i].reset();
+        }
+        counts = filter.counts();
+        looksUtf8 = filter.looksUtf8();
     }
     out.Commit();
-    const Counts counts = filter.counts();
     int status = kExitOk;
     if (counts.malformed > 0) {
         std::fprintf(stderr,
@@ -646,7 +670,7 @@ int Run(int argc, char** argv) {
                      kProgram, counts.substituted);
         status = kExitSubstituted;
     }
-    if (filter.looksUtf8()) {
+    if (looksUtf8) {
         // What the letters left over (and the odd output) come from.
         std::fprintf(stderr,
                      "%s: warning: the input looks like UTF-8; the locale's encoding is %s: use "

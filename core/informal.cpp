@@ -1279,4 +1279,33 @@ void Reader::Reset() {
     impl_->Restart();
 }
 
+std::string ReadBytes(Reader& reader, std::string_view bytes, Encoding from, Encoding to,
+                      std::size_t& malformed, std::size_t& substituted) {
+    std::string text;
+    switch (from) {
+        case Encoding::Utf8:
+            // Plain ASCII, most informal Latin, needs no decoding.
+            if (std::all_of(bytes.begin(), bytes.end(),
+                            [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+                text = bytes;
+            } else {
+                text = EncodeUtf8(DecodeUtf8(bytes, malformed));
+            }
+            break;
+        case Encoding::Cp1251:
+            text = EncodeUtf8(DecodeCp1251(bytes));
+            break;
+        case Encoding::Cp866:
+            text = EncodeUtf8(DecodeCp866(bytes));
+            break;
+    }
+    std::string read = reader.Read(text);
+    if (to == Encoding::Cp1251) {
+        std::string encoded;
+        substituted += EncodeText(DecodeUtf8(read), {Encoding::Cp1251, LineEnd::Lf}, encoded);
+        read = std::move(encoded);
+    }
+    return read;
+}
+
 }  // namespace vedomix::informal

@@ -15,6 +15,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/textfile.h"
+
 namespace vedomix::informal {
 
 // The mapped data file (see core/informal_data.h): opened once, shared by
@@ -122,5 +124,12 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+// Reads bytes in `from` (UTF-8, code page 1251 or 866) and writes the reading
+// in `to` (UTF-8 or 1251), as every path of the reader does: malformed UTF-8
+// reads as one U+FFFD for each maximal subpart, and what code page 1251 lacks
+// is written as "?"; both are added to their counts.
+std::string ReadBytes(Reader& reader, std::string_view bytes, Encoding from, Encoding to,
+                      std::size_t& malformed, std::size_t& substituted);
 
 }  // namespace vedomix::informal

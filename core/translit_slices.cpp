@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "core/codepage.h"
+#include "core/compose.h"
 
 namespace vedomix {
 
@@ -17,9 +18,25 @@ namespace {
 template <class Rule>
 constexpr bool kUtf8 = std::is_same_v<Rule, Utf8Transliterator>;
 
-// Letters of the table left as they were, in code page 1251 or UTF-8 bytes.
+// Letters of the table left as they were, in code page 1251 or UTF-8 bytes
+// of the input; a letter and its combining mark are the one letter they
+// make, as the rule reads them.
 template <class Rule>
 std::size_t CountUncovered(const unsigned char* bytes, std::size_t n) {
+    if constexpr (kUtf8<Rule>) {
+        if (FindDecomposedCyrillic(bytes, n) != n) [[unlikely]] {
+            const std::string composed = ComposeCyrillicUtf8(bytes, n);
+            return CountUncoveredUtf8(reinterpret_cast<const unsigned char*>(composed.data()),
+                                      composed.size());
+        }
+        return CountUncoveredUtf8(bytes, n);
+    }
+    return CountUncoveredCp1251(bytes, n);
+}
+
+// The same in the output, where the rule has put each such pair together.
+template <class Rule>
+std::size_t CountUncoveredOutput(const unsigned char* bytes, std::size_t n) {
     return kUtf8<Rule> ? CountUncoveredUtf8(bytes, n) : CountUncoveredCp1251(bytes, n);
 }
 
@@ -60,7 +77,8 @@ std::size_t CoreSliceRule<Rule>::Translate(const unsigned char* text, std::size_
     } else {
         produced = rule_.Translate(in, n, out);
     }
-    counts.left += countOutput_ ? CountUncovered<Rule>(out, produced) : CountUncovered<Rule>(in, n);
+    counts.left +=
+        countOutput_ ? CountUncoveredOutput<Rule>(out, produced) : CountUncovered<Rule>(in, n);
     return produced;
 }
 

@@ -582,29 +582,10 @@ public:
     void Translate(std::string_view in, Charset from, Charset to, Direction /*direction*/,
                    Output& out, Tally& tally) const override {
         AcrossUtf16(in, from, to, out, tally, [&](std::string_view bytes, Output& into) {
-            std::string text;
-            switch (from) {
-                case Charset::Cp1251:
-                    text = EncodeUtf8(DecodeCp1251(bytes));
-                    break;
-                case Charset::Cp866:
-                    text = EncodeUtf8(DecodeCp866(bytes));
-                    break;
-                case Charset::Utf8:
-                    text = EncodeUtf8(DecodeUtf8(bytes, tally.malformed));
-                    break;
-                case Charset::Utf16:
-                    text = bytes;  // made as UTF-8 by AcrossUtf16
-                    break;
-            }
+            // UTF-16 comes as UTF-8, made by AcrossUtf16.
             informal::Reader reader(dictionary_, &cache_);
-            std::string read = reader.Read(text);
-            if (to == Charset::Cp1251) {
-                std::string encoded;
-                tally.substituted +=
-                    EncodeText(DecodeUtf8(read), {Encoding::Cp1251, LineEnd::Lf}, encoded);
-                read = std::move(encoded);
-            }
+            const std::string read = informal::ReadBytes(reader, bytes, BytesOf(from), BytesOf(to),
+                                                         tally.malformed, tally.substituted);
             into.Assign(read.data(), read.size());
         });
     }

@@ -70,6 +70,13 @@ printf "Privet, 4to delaesh'? Kupil iPhone, smotri https://example.org\n" > info
 printf 'Привет, что делаешь? Купил iPhone, смотри https://example.org\n' > informal.utf8
 iconv -f UTF-8 -t CP1251 informal.utf8 > informal.cp1251
 cat informal.utf8 informal.utf8 > informal.twice
+printf 'Privet \xf0\x9f\x98\x80\n' > informal.emoji
+cp1251 'Привет ?\n' > informal.emoji.cp1251
+# Cyrillic passes the reader as it is; a block of its reads with no white
+# space in it ends where a character does (the "a" puts the letters' bytes
+# off the even places).
+perl -CS -e 'print "a", "\x{436}" x 100000, " privet"' > informal.noblank
+perl -CS -e 'print "a", "\x{436}" x 100000, " \x{43f}\x{440}\x{438}\x{432}\x{435}\x{442}"' > informal.noblank.utf8
 # Tables by name: NAME.vtb in the user's table folder.
 export XDG_DATA_HOME=$WORK/data XDG_CONFIG_HOME=$WORK/config
 mkdir -p data/vedomix/tables
@@ -135,7 +142,10 @@ run_case "reverse needs a system"  2   yulia.latin  empty                    "ne
 run_case "reverse, informal utf-8" 0   informal.latin informal.utf8          "" -- --reverse --from-utf8 --to-utf8
 run_case "reverse, informal 1251"  0   informal.latin informal.cp1251        "" -- --reverse
 run_case "reverse, informal files" 0   empty        informal.twice           "" -- --reverse --from-utf8 --to-utf8 informal.latin informal.latin
-run_case "reverse, informal no file" 2 empty        empty                    "cannot read 'nofile'" -- --reverse nofile
+run_case "reverse, informal no file" 2 empty        empty                    "cannot open file 'nofile'.*No such file" -- --reverse nofile
+run_case "reverse, informal folder" 2 empty        empty                    "cannot open file '\\.'.*directory" -- --reverse .
+run_case "reverse, informal lacks"  1  informal.emoji informal.emoji.cp1251 "warning: 1 character\\(s\\) that code page 1251 lacks" -- --reverse --from-utf8
+run_case "reverse, informal no blank" 0 informal.noblank informal.noblank.utf8 "" -- --reverse --from-utf8 --to-utf8
 VEDOMIX_INFORMAL_DATA=$WORK/empty run_case "reverse, informal no data" 2 informal.latin empty "informal reader's data" -- --reverse
 "$FILTER" --list > list.txt 2>&1 || fail "--list: exit code $?"
 for line in '^  Default Assignment +- +built in' '^  Pycckue bykBbI ' '^  mine +- +.*mine\.vtb: three entries' \
@@ -311,6 +321,11 @@ printf 'Жук\n' > grow
 [ "$(cat grow.rc)" = 2 ] && grep -q "standard input.*the input is the output file" err.txt ||
     fail "standard input that is the output: exit $(cat grow.rc), $(head -c 200 err.txt)"
 "$FILTER" --from-utf8 -o grow grow && [ "$(cat grow)" = Juk ] || fail "-o onto its own input, UTF-8"
+# The informal reader takes its inputs as every other rule does.
+printf 'privet\n' > grow
+(ulimit -f 2048; timeout 10 "$FILTER" --reverse grow >> grow 2> err.txt; echo $? > grow.rc)
+[ "$(cat grow.rc)" = 2 ] && grep -q "'grow': the input is the output file" err.txt && [ "$(cat grow)" = privet ] ||
+    fail "informal, input that is the output: exit $(cat grow.rc), $(head -c 200 err.txt), $(stat -c %s grow) bytes"
 rm -f grow grow.rc
 
 # --- The locale decides the encoding; --encoding, --from and --to ----------------

@@ -13,6 +13,7 @@
 
 #include "cli/block_translator.h"
 #include "core/assignment_table.h"
+#include "core/compose.h"
 #include "core/rule.h"
 #include "core/system.h"
 #include "core/textfile.h"
@@ -170,7 +171,8 @@ TEST(FilterSlices, TableOnUtf8) {
         Result expected;
         const std::u16string u = DecodeUtf8(text, expected.invalid);
         expected.out = EncodeUtf8(UnicodeTransliterator(DefaultTable).Translate(u));
-        expected.left = CountUncovered(u);
+        // A letter and its combining mark are the one letter they make.
+        expected.left = CountUncovered(ComposeCyrillic(u));
         EveryPath(slices, text, expected, true);
     }
 }
@@ -257,9 +259,14 @@ void EveryFilterPath(const TranslitRule& rule, ByteSides sides, const std::strin
 
 // Every rule the filter can be given, every encoding on each side.
 TEST(FilterSlices, EveryRuleEveryEncodingEveryPath) {
-    std::vector<TranslitRule> rules(3);
+    std::vector<TranslitRule> rules(4);
     CopyTable(rules[1].table, LookalikeTable);
     rules[2].wholeWordCapitals = true;
+    // A table file may write a letter that no table has (Ї for Ё here):
+    // then the letters left over are counted in the input, where a letter
+    // and its combining mark are still two characters.
+    CopyTable(rules[3].table, DefaultTable);
+    rules[3].table[LetterIndex(0xA8)] = MakeReplacement("\xAF");
     for (const SystemData& system : Systems()) {
         TranslitRule rule;
         rule.system = &system;
