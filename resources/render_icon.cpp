@@ -9,9 +9,14 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
+#include <stdlib.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
 #include <vector>
 
 #include "ui/svgdraw.h"
@@ -51,6 +56,32 @@ bool WriteCpp(QSvgRenderer& svg, const char* path, const std::vector<int>& sizes
     return std::fclose(out) == 0 && written;
 }
 
+// A build runs in no session: without a usable XDG_RUNTIME_DIR, Qt's start-up
+// makes a runtime folder of its own in the system temporary folder and leaves
+// it there. This one, owner-only beside the output, goes when the drawing is
+// done.
+class RuntimeFolder {
+public:
+    explicit RuntimeFolder(const std::filesystem::path& beside) {
+        std::string name = (beside / ".render_icon-XXXXXX").string();
+        if (::mkdtemp(name.data()) != nullptr) {
+            path_ = name;
+            ::setenv("XDG_RUNTIME_DIR", name.c_str(), 1);
+        }
+    }
+    ~RuntimeFolder() {
+        if (!path_.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(path_, ignored);
+        }
+    }
+    RuntimeFolder(const RuntimeFolder&) = delete;
+    RuntimeFolder& operator=(const RuntimeFolder&) = delete;
+
+private:
+    std::filesystem::path path_;
+};
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -62,6 +93,13 @@ int main(int argc, char* argv[]) {
                      "       render_icon --cpp SVG OUT_FILE SIZE...\n");
         return 2;
     }
+    // Made before the application and removed after it.
+    std::error_code noCwd;
+    std::filesystem::path out = std::filesystem::absolute(argv[first + 1], noCwd);
+    if (noCwd) {
+        out = argv[first + 1];
+    }
+    const RuntimeFolder runtime(cpp ? out.parent_path() : out);
     // Only images are drawn: no display is needed.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);

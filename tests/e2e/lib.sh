@@ -43,9 +43,10 @@ start_xvfb() {
     trap 'exit 130' INT TERM
     E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/vedomix-e2e.XXXXXX")
     # The program's private temporary folder, and anything else that uses
-    # these, lands in here and goes with it.
+    # these, lands in here and goes with it; openbox's log too, which would
+    # otherwise go to the user's ~/.cache.
     mkdir -m 700 "$E2E_TMP/runtime" "$E2E_TMP/tmp"
-    export XDG_RUNTIME_DIR="$E2E_TMP/runtime" TMPDIR="$E2E_TMP/tmp"
+    export XDG_RUNTIME_DIR="$E2E_TMP/runtime" TMPDIR="$E2E_TMP/tmp" XDG_CACHE_HOME="$E2E_TMP/cache"
     # Xvfb picks a free display itself and writes its number to the file, so
     # two tests started at once never share a display.
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$E2E_TMP/display" \

@@ -17,9 +17,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/instancesocket.h"
 #include "ui/clipboardcommand.h"
@@ -42,12 +44,32 @@ void SetEnv(const char* name, const char* value) {
     }
 }
 
+// The variables the cases change. Each case gets them back as the run gave
+// them: a runtime folder left pointing at "/run/user/1" or at a folder of the
+// root would be made by Qt (as root) the next time anything asks for it.
+constexpr const char* kChangedVariables[] = {"XDG_RUNTIME_DIR", "WAYLAND_DISPLAY", "DISPLAY"};
+
 }  // namespace
 
 class TestInstanceSocket : public QObject {
     Q_OBJECT
 
+    std::vector<std::optional<std::string>> saved_;
+
 private slots:
+    void init() {
+        saved_.clear();
+        for (const char* name : kChangedVariables) {
+            const char* value = std::getenv(name);
+            saved_.push_back(value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+        }
+    }
+    void cleanup() {
+        for (std::size_t i = 0; i < saved_.size(); ++i) {
+            SetEnv(kChangedVariables[i], saved_[i] ? saved_[i]->c_str() : nullptr);
+        }
+    }
+
     void displayKey_data() {
         QTest::addColumn<QString>("wayland");
         QTest::addColumn<QString>("x11");

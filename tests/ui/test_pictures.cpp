@@ -2,10 +2,13 @@
 // each background, enough of its drawn pixels stand out from it. A black
 // shape on a dark toolbar, or a navy one, counts for nothing there; an outline
 // or a colour of middle brightness reads on both.
+#include <QDir>
 #include <QDirIterator>
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
 #include <QSvgRenderer>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -69,6 +72,8 @@ private slots:
     void everyPictureReadsOnLightAndDark_data();
     void everyPictureReadsOnLightAndDark();
     void appIconDrawnAheadMatchesItsPicture();
+    void iconRendererLeavesNothingBehind_data();
+    void iconRendererLeavesNothingBehind();
 };
 
 void TestPictures::everyPictureReadsOnLightAndDark_data() {
@@ -132,6 +137,43 @@ void TestPictures::appIconDrawnAheadMatchesItsPicture() {
         QCOMPARE(app.pixmap(QSize(size, size), QIcon::Disabled).toImage(),
                  svg.pixmap(QSize(size, size), QIcon::Disabled).toImage());
     }
+}
+
+void TestPictures::iconRendererLeavesNothingBehind_data() {
+    QTest::addColumn<bool>("cpp");
+    QTest::newRow("png") << false;
+    QTest::newRow("c++") << true;
+}
+
+// The build draws the icons in no session (no XDG_RUNTIME_DIR): nothing may
+// stay in the temporary folder, Qt's runtime folder included, nor beside the
+// pictures.
+void TestPictures::iconRendererLeavesNothingBehind() {
+    QFETCH(bool, cpp);
+    QTemporaryDir tmp;
+    QTemporaryDir out;
+    QVERIFY(tmp.isValid() && out.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    env.insert(QStringLiteral("TMPDIR"), tmp.path());
+    const QString svg = QStringLiteral(VEDOMIX_SOURCE_DIR "/resources/icons/vedomix.svg");
+    const QStringList args =
+        cpp ? QStringList{QStringLiteral("--cpp"), svg,
+                          out.filePath(QStringLiteral("pictures.cpp")), QStringLiteral("16"),
+                          QStringLiteral("32")}
+            : QStringList{svg, out.path(), QStringLiteral("16"), QStringLiteral("32")};
+    QProcess render;
+    render.setProcessEnvironment(env);
+    render.setProcessChannelMode(QProcess::ForwardedChannels);
+    render.start(QStringLiteral(VEDOMIX_RENDER_ICON), args);
+    QVERIFY(render.waitForFinished(60000));
+    QCOMPARE(render.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(render.exitCode(), 0);
+    const auto everything = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    QCOMPARE(QDir(tmp.path()).entryList(everything), QStringList());
+    const QStringList drawn = cpp ? QStringList{QStringLiteral("pictures.cpp")}
+                                  : QStringList{QStringLiteral("16.png"), QStringLiteral("32.png")};
+    QCOMPARE(QDir(out.path()).entryList(everything, QDir::Name), drawn);
 }
 
 QTEST_MAIN(TestPictures)
