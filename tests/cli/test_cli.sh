@@ -617,8 +617,8 @@ fi
 
 # --- Informal Latin over many blocks: the same reading on one processor as
 # on all of them, and every line read as the one line alone is.
-for _ in $(seq 20000); do cat informal.latin; done > informal.many
-for _ in $(seq 20000); do cat informal.utf8; done > informal.many.utf8
+repeat 20000 < informal.latin > informal.many
+repeat 20000 < informal.utf8 > informal.many.utf8
 "$FILTER" --reverse --from-utf8 --to-utf8 < informal.many > informal.all 2> /dev/null ||
     fail "informal, many blocks: exit $?"
 cmp -s informal.all informal.many.utf8 || fail "informal, many blocks: the reading differs"

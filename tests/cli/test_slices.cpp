@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -257,8 +258,12 @@ void EveryFilterPath(const TranslitRule& rule, ByteSides sides, const std::strin
 
 }  // namespace
 
-// Every rule the filter can be given, every encoding on each side.
-TEST(FilterSlices, EveryRuleEveryEncodingEveryPath) {
+namespace {
+
+// Every rule the filter can be given: the default table, the look-alike
+// one, the default with whole-word capitals, a table file's own, and every
+// system.
+std::vector<TranslitRule> EveryRule() {
     std::vector<TranslitRule> rules(4);
     CopyTable(rules[1].table, LookalikeTable);
     rules[2].wholeWordCapitals = true;
@@ -272,26 +277,54 @@ TEST(FilterSlices, EveryRuleEveryEncodingEveryPath) {
         rule.system = &system;
         rules.push_back(rule);
     }
+    return rules;
+}
+
+// The test's name for the rule: the system's name, or the table's.
+std::string RuleName(const testing::TestParamInfo<std::size_t>& info) {
+    static const char* const tables[] = {"table", "lookalike", "capitals", "own_letter"};
+    if (info.param < std::size(tables)) {
+        return tables[info.param];
+    }
+    std::string name(EveryRule().at(info.param).system->name);
+    for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) {
+            c = '_';
+        }
+    }
+    return name;
+}
+
+}  // namespace
+
+// Each rule, every encoding on each side: a test for each rule, so that
+// ctest runs them side by side.
+class EveryRuleEveryPath : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(EveryRuleEveryPath, EveryEncoding) {
+    const std::vector<TranslitRule> rules = EveryRule();
+    const TranslitRule& rule = rules.at(GetParam());
     const std::vector<std::string> cases = Cases();
-    for (const TranslitRule& rule : rules) {
-        SCOPED_TRACE(rule.system != nullptr ? std::string(rule.system->name) : "table");
-        for (const bool reverse : {false, true}) {
-            if (reverse && ReverseOf(rule) == ReverseKind::None) {
-                continue;
-            }
-            for (const Encoding from : {Encoding::Utf8, Encoding::Cp1251, Encoding::Cp866}) {
-                for (const Encoding to : {Encoding::Utf8, Encoding::Cp1251}) {
-                    SCOPED_TRACE(testing::Message() << "from " << int(from) << " to " << int(to)
-                                                    << (reverse ? " back" : ""));
-                    for (const std::string& text : cases) {
-                        SCOPED_TRACE(testing::PrintToString(text));
-                        EveryFilterPath(rule, {from, to, reverse}, Encoded(text, from));
-                    }
+    SCOPED_TRACE(rule.system != nullptr ? std::string(rule.system->name) : "table");
+    for (const bool reverse : {false, true}) {
+        if (reverse && ReverseOf(rule) == ReverseKind::None) {
+            continue;
+        }
+        for (const Encoding from : {Encoding::Utf8, Encoding::Cp1251, Encoding::Cp866}) {
+            for (const Encoding to : {Encoding::Utf8, Encoding::Cp1251}) {
+                SCOPED_TRACE(testing::Message() << "from " << int(from) << " to " << int(to)
+                                                << (reverse ? " back" : ""));
+                for (const std::string& text : cases) {
+                    SCOPED_TRACE(testing::PrintToString(text));
+                    EveryFilterPath(rule, {from, to, reverse}, Encoded(text, from));
                 }
             }
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(FilterSlices, EveryRuleEveryPath,
+                         testing::Range<std::size_t>(0, EveryRule().size()), RuleName);
 
 // A word of thousands of letters across the ends of slices and reads goes
 // whole into one piece, so what reads the whole word (its capitals, an

@@ -842,6 +842,9 @@ void TestMainPage::exceptionDisplayFullStopRule() {
         200);
     RunCommand([] { throw SilentAbort(); });
     QTest::qWait(250);
+    // The script counts its timer's ticks, which come late on a busy machine:
+    // still waiting, it would answer the next row's box.
+    CancelPendingModals();
     QVERIFY(silent);
 }
 
