@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/informal.h"
+#include "core/rule.h"
 #include "core/translit_cut.h"
 #include "core/translit_utf8.h"
 
@@ -19,18 +20,6 @@ namespace {
 // back may cut, core/translit_cut.h), so no word and no UTF-8 sequence is
 // cut; what the reader learns of the spelling carries over from block to block.
 constexpr std::size_t kBlock = 128 * 1024;
-
-PieceBytes PieceBytesOf(Encoding encoding) {
-    switch (encoding) {
-        case Encoding::Cp1251:
-            return PieceBytes::Cp1251;
-        case Encoding::Cp866:
-            return PieceBytes::Cp866;
-        case Encoding::Utf8:
-            break;
-    }
-    return PieceBytes::Utf8;
-}
 
 }  // namespace
 

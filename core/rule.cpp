@@ -38,6 +38,8 @@ void MakeWords(const TranslitRule& rule, std::optional<Transliterator>& words) {
     }
 }
 
+}  // namespace
+
 PieceBytes PieceBytesOf(Encoding encoding) {
     switch (encoding) {
         case Encoding::Cp1251:
@@ -49,8 +51,6 @@ PieceBytes PieceBytesOf(Encoding encoding) {
     }
     return PieceBytes::Utf8;
 }
-
-}  // namespace
 
 Translation::Translation(const TranslitRule& rule) : engines_(std::make_unique<Engines>()) {
     MakeWords(rule, engines_->words);

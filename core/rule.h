@@ -14,6 +14,7 @@
 #include "core/assignment_table.h"
 #include "core/system.h"
 #include "core/textfile.h"
+#include "core/translit_cut.h"
 
 namespace vedomix {
 
@@ -55,6 +56,9 @@ struct Counts {
 };
 
 class SliceRule;
+
+// The bytes a piece of text in `encoding` is made of, for PieceCuts.
+PieceBytes PieceBytesOf(Encoding encoding);
 
 // What a translation of bytes reads and writes, and whether Latin goes back
 // to Cyrillic (with a system that allows it).
